@@ -1,0 +1,111 @@
+// Evaluation step of the TWE model: the clock loop, the initial evaluation, and the
+// per-pass logic functions.
+
+#include "VTWE.h"
+
+#include "VTWE__Syms.h"
+#include "design_blocks.h"
+
+namespace {
+// Passes one step may take before the model is declared not to converge.
+constexpr int kConvergeLimit = 100;
+
+// Stop with the runtime's fatal error, after one change check at debug level 1 has
+// shown which signals still change.
+[[noreturn]] void didNotConverge(VTWE* model, VTWE__Syms* syms, const char* msg) {
+    const int savedDebug = Verilated::debug();
+    Verilated::debug(1);
+    model->_change_request(syms);
+    Verilated::debug(savedDebug);
+    VL_FATAL_MT("TWE.sv", 13, "", msg);
+    std::abort();  // the fatal routine does not return
+}
+}  // namespace
+
+//======================================================================
+// Step
+
+void VTWE::eval_step() {
+    VL_DEBUG_IF(VL_DBG_MSGF("+++++TOP Evaluate VTWE::eval\n"););
+    _eval_debug_assertions();
+    if (VL_UNLIKELY(!syms->did_init)) _eval_initial_loop(syms);
+    int passes = 0;
+    QData change;
+    do {
+        VL_DEBUG_IF(VL_DBG_MSGF("+ Clock loop\n"););
+        syms->activity = true;
+        ++passes;
+        _eval(syms);
+        if (VL_UNLIKELY(passes > kConvergeLimit)) {
+            didNotConverge(this, syms,
+                           "Verilated model didn't converge\n"
+                           "- See DIDNOTCONVERGE in the Verilator manual");
+        }
+        change = _change_request(syms);
+    } while (VL_UNLIKELY(change));
+}
+
+void VTWE::_eval_initial_loop(VTWE__Syms* symsp) {
+    symsp->did_init = true;  // first, so that the initial blocks run once per model
+    _eval_initial(symsp);
+    symsp->activity = true;
+    int passes = 0;
+    QData change;
+    do {
+        ++passes;
+        _eval_settle(symsp);
+        _eval(symsp);
+        if (VL_UNLIKELY(passes > kConvergeLimit)) {
+            didNotConverge(this, symsp,
+                           "Verilated model didn't DC converge\n"
+                           "- See DIDNOTCONVERGE in the Verilator manual");
+        }
+        change = _change_request(symsp);
+    } while (VL_UNLIKELY(change));
+}
+
+void VTWE::eval_end_step() {
+    VL_DEBUG_IF(VL_DBG_MSGF("+eval_end_step VTWE::eval_end_step\n"););
+    if (VL_UNLIKELY(syms->dumping)) _traceDump();
+}
+
+//======================================================================
+// Logic of every evaluation pass
+
+// Before the clocked logic: the condition wires of TWE and RAS16X48_K32.
+void VTWE::_combo__TOP__2(VTWE__Syms* __restrict) {
+    VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_combo__TOP__2\n"););
+    tweConditionWires();
+    rasConditionWires();
+}
+
+// Rising clk edge: TWE and VA48_CAM registers and the RAS16X48_K32 state.
+void VTWE::_sequent__TOP__3(VTWE__Syms* __restrict symsp) {
+    VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_sequent__TOP__3\n"););
+    uint32_t* const counts = symsp->coverage_counts;
+    tweRisingEdge(counts);
+    camRisingEdge(counts);
+    rasRisingEdge(counts);
+    locked = TWE.STATE == twe::ST_LOCKED;
+    TWE.VA48_CAM.HEAD_PLUS_1 = (TWE.VA48_CAM.HEAD + 1) & 0xF;
+}
+
+// Falling clk edge: the stack memory.
+void VTWE::_sequent__TOP__4(VTWE__Syms* __restrict symsp) {
+    VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_sequent__TOP__4\n"););
+    stackFallingEdge(symsp->coverage_counts);
+}
+
+// After the clocked logic: the controllers' combinational blocks, the cache lookup and
+// the stack's read port. The stack is read after RAS16X48_K32 used its rd_data, and the
+// lookup after TWE used its hit; the scheduler repeats the pass when either changed.
+void VTWE::_combo__TOP__6(VTWE__Syms* __restrict symsp) {
+    VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_combo__TOP__6\n"););
+    uint32_t* const counts = symsp->coverage_counts;
+    tweDoIdle();
+    tweCombinational(counts);
+    camCompareAndLookup(counts);
+    rasStackReadEnable(counts);
+    rasCombinational(counts);
+    stackReadPort();
+}

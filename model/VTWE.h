@@ -181,8 +181,8 @@ public:
     void _traceDump();
     void _traceDumpClose();
 
-private:
-    // Building blocks of the logic functions, defined in design_blocks.h
+    // Building blocks of the logic functions, defined in design_blocks.h. Each counts its
+    // own line and branch points into `counts` (VTWE__Syms::coverage_counts).
     inline void tweConditionWires();
     inline void tweDoIdle();
     inline void tweCombinational(uint32_t* counts);

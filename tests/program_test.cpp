@@ -1,0 +1,224 @@
+// The simulator as users run it: the fixed scenario's whole output, its coverage file,
+// the runtime's plus-arguments, and what happens when logs/ cannot be written.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "coverage_file.h"
+
+namespace {
+
+using twe_test::ChildResult;
+
+const std::string kGolden = TWE_GOLDEN_DIR;
+
+struct SimRun {
+    std::string dir;
+    ChildResult result;
+
+    std::string coverage() const { return twe_test::readFile(dir + "/logs/coverage.dat"); }
+};
+
+SimRun runSim(const std::vector<std::string>& args) {
+    SimRun run;
+    run.dir = twe_test::makeTempDir();
+    run.result = twe_test::runProgram(TWE_SIM_PATH, args, run.dir);
+    return run;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in{text};
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+//======================================================================
+// The fixed scenario under a deterministic reset policy
+
+class ScenarioRun : public ::testing::TestWithParam<int> {};
+
+// The log reviewed against the schedule: start messages at tick 1, 100 lines for ticks 2
+// to 200 (the walk reads 0xfffffffff024, 0x688, 0x111111111598, 0x222222222c48 and delivers
+// 0x333333333aff at tick 116; the second request hits at tick 152 with 0x333333333a00), the
+// design's end message and the runtime's finish line at tick 201.
+TEST_P(ScenarioRun, PrintsTheReviewedLogAndCoverage) {
+    const std::string policy = std::to_string(GetParam());
+    const SimRun run = runSim({"+verilator+rand+reset+" + policy});
+    ASSERT_TRUE(run.result.exited(0)) << run.result.output;
+    EXPECT_EQ(run.result.output, twe_test::readFile(kGolden + "/scenario.stdout"));
+    EXPECT_EQ(run.coverage(), twe_test::readFile(kGolden + "/coverage_reset" + policy + ".dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ResetPolicy, ScenarioRun, ::testing::Values(0, 1));
+
+// Counts the scenario fixes whatever the start-up values: every rising edge, reset at
+// three of them, one cache write, one finish, and the two points no run can reach.
+TEST(ScenarioCoverage, CountsTheScheduleDetermines) {
+    const SimRun run = runSim({"+verilator+rand+reset+1"});
+    ASSERT_TRUE(run.result.exited(0)) << run.result.output;
+    const auto records = twe_test::parseCoverage(run.coverage());
+    ASSERT_EQ(records.size(), 1276U);
+
+    struct Expected {
+        const char* hier;
+        int line;
+        int column;
+        const char* comment;
+        uint64_t count;
+    } const expected[] = {
+        {"TOP.TWE", 174, 1, "block", 100},  // rising edges, ticks 3 to 201
+        {"TOP.TWE", 175, 3, "if", 97},
+        {"TOP.TWE", 175, 4, "else", 3},  // reset at ticks 3, 5 and 201
+        {"TOP.TWE", 181, 3, "if", 1},  // the end-of-simulation command
+        {"TOP.TWE", 225, 2, "if", 2},  // two requests started
+        {"TOP.TWE", 238, 2, "if", 2},  // the hit, in both passes that see it
+        {"TOP.TWE", 339, 25, "block", 2},  // the fill step, ticks 115 and 116
+        {"TOP.TWE.VA48_CAM", 397, 5, "if", 1},  // one translation written
+        {"TOP.TWE.VA48_CAM", 423, 37, "block", 3},
+        {"TOP.TWE.VA48_CAM", 424, 3, "block", 48},
+        {"TOP.TWE.VA48_CAM", 416, 5, "if", 0},
+        {"TOP.TWE.RAS16X48_K32", 114, 3, "if", 0},
+        {"TOP.TWE.RAS16X48_K32", 114, 4, "else", 100},
+        {"TOP.TWE.RAS16X48_K32", 93, 4, "else", 1},  // no +trace
+        {"TOP.TWE.RAS16X48_K32.RAS_STACK", 241, 1, "block", 100},  // falling edges 2 to 200
+        {"TOP.TWE.RAS16X48_K32.RAS_STACK", 242, 4, "else", 3},
+        {"TOP.TWE.RAS16X48_K32.RAS_STACK", 228, 5, "block", 16},
+    };
+    for (const Expected& e : expected) {
+        EXPECT_EQ(twe_test::pointCount(records, e.hier, e.line, e.column, e.comment), e.count)
+            << e.hier << " " << e.line << ":" << e.column << " " << e.comment;
+    }
+}
+
+// Every record carries the keys users filter on; linescov only where a point has lines.
+TEST(ScenarioCoverage, RecordsCarryTheirKeys) {
+    const SimRun run = runSim({"+verilator+rand+reset+0"});
+    ASSERT_TRUE(run.result.exited(0)) << run.result.output;
+    int withLines = 0;
+    int toggles = 0;
+    for (const auto& record : twe_test::parseCoverage(run.coverage())) {
+        for (const char* key : {"f", "l", "n", "page", "o", "h"}) {
+            EXPECT_FALSE(record.key(key).empty()) << "missing " << key;
+        }
+        const bool toggle = record.key("page").rfind("v_toggle/", 0) == 0;
+        toggles += toggle;
+        if (!record.key("S").empty()) {
+            EXPECT_FALSE(toggle) << record.key("o");
+            ++withLines;
+        }
+    }
+    EXPECT_EQ(toggles, 1165);
+    EXPECT_EQ(withLines, 77);
+}
+
+//======================================================================
+// Runtime plus-arguments
+
+// Random start-up values must not leak into anything the design computes, and a seed
+// reproduces a run exactly.
+TEST(RandomReset, SeedReproducesTheRunAndTheLogIsUnchanged) {
+    const SimRun first = runSim({"+verilator+seed+1234"});
+    const SimRun second = runSim({"+verilator+seed+1234"});
+    ASSERT_TRUE(first.result.exited(0)) << first.result.output;
+    ASSERT_TRUE(second.result.exited(0)) << second.result.output;
+    EXPECT_EQ(first.result.output, twe_test::readFile(kGolden + "/scenario.stdout"));
+    EXPECT_EQ(first.coverage(), second.coverage());
+}
+
+TEST(TraceArgument, AnnouncesTheWaveformFromBothInitialBlocks) {
+    const SimRun run = runSim({"+verilator+rand+reset+0", "+trace"});
+    ASSERT_TRUE(run.result.exited(0)) << run.result.output;
+    const std::string expectedStart =
+        "[1] Tracing to logs/vlt_dump.vcd...\n\n"
+        "[1] Model running...\n\n"
+        "[1] Tracing to logs/vlt_dump.vcd...\n\n"
+        "[1] Model running...\n\n";
+    const std::string plain = twe_test::readFile(kGolden + "/scenario.stdout");
+    const std::string plainStart = "[1] Model running...\n\n[1] Model running...\n\n";
+    ASSERT_EQ(plain.compare(0, plainStart.size(), plainStart), 0);
+    EXPECT_EQ(run.result.output, expectedStart + plain.substr(plainStart.size()));
+    const auto records = twe_test::parseCoverage(run.coverage());
+    EXPECT_EQ(twe_test::pointCount(records, "TOP.TWE.RAS16X48_K32", 93, 3, "if"), 1U);
+    EXPECT_EQ(twe_test::pointCount(records, "TOP.TWE", 162, 3, "if"), 1U);
+}
+
+// With a debug level every model function announces itself on entry; the first three
+// steps show the schedule: initial blocks, settle, then a pass per step with the
+// falling-edge logic at tick 2 and the rising-edge logic at tick 3.
+TEST(DebugLevel, EveryFunctionAnnouncesItselfInScheduleOrder) {
+    const SimRun run = runSim({"+verilator+rand+reset+0", "+verilator+debugi+1"});
+    ASSERT_TRUE(run.result.exited(0)) << run.result.output;
+    std::vector<std::string> messages;
+    for (const std::string& line : linesOf(run.result.output)) {
+        if (line.rfind("-V{", 0) != 0) continue;
+        messages.push_back(line.substr(line.find('}') + 1));
+    }
+    std::vector<std::string> expected = {
+        "- Verilated::debug is on. Message prefix indicates {<thread>,<sequence_number>}.",
+        "+    VTWE::_configure_coverage",
+        "+    VTWE::_ctor_var_reset",
+        "+++++TOP Evaluate VTWE::eval",
+        "+    VTWE::_eval_debug_assertions",
+        "+    VTWE::_eval_initial",
+        "+    VTWE::_initial__TOP__5",
+        "+    VTWE::_eval_settle",
+        "+    VTWE::_settle__TOP__1",
+        "+    VTWE::_settle__TOP__7"};
+    const auto pass = [&expected](const char* clockedLogic) {
+        expected.push_back("+    VTWE::_eval");
+        expected.push_back("+    VTWE::_combo__TOP__2");
+        if (clockedLogic) expected.push_back(clockedLogic);
+        expected.push_back("+    VTWE::_combo__TOP__6");
+        expected.push_back("+    VTWE::_change_request");
+        expected.push_back("+    VTWE::_change_request_1");
+    };
+    const auto step = [&](const char* clockedLogic) {
+        expected.push_back("+ Clock loop");
+        pass(clockedLogic);
+        expected.push_back("+eval_end_step VTWE::eval_end_step");
+    };
+    pass(nullptr);  // the settle loop's pass
+    step(nullptr);  // tick 1: the clock seen at the first step is no edge
+    for (const char* clockedLogic : {"+    VTWE::_sequent__TOP__4", "+    VTWE::_sequent__TOP__3"}) {
+        expected.push_back("+++++TOP Evaluate VTWE::eval");
+        expected.push_back("+    VTWE::_eval_debug_assertions");
+        step(clockedLogic);
+    }
+    ASSERT_GE(messages.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.begin() + expected.size()),
+              expected);
+    EXPECT_EQ(messages.back(), "+    VTWE::final");
+}
+
+//======================================================================
+// Failures writing logs/
+
+// The runtime's coverage writer stops the run with a clear error; nothing that was
+// already there is touched.
+TEST(UnwritableLogs, LogsTakenByAFileStopsWithTheRuntimeError) {
+    const std::string dir = twe_test::makeTempDir();
+    twe_test::writeFile(dir + "/logs", "not a directory\n");
+    const ChildResult result = twe_test::runProgram(TWE_SIM_PATH, {}, dir);
+    EXPECT_TRUE(result.aborted()) << result.output;
+    EXPECT_NE(result.output.find("%Error: Can't write 'logs/coverage.dat'\nAborting...\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(twe_test::readFile(dir + "/logs"), "not a directory\n");
+}
+
+TEST(UnwritableLogs, CoveragePathTakenByADirectoryStopsWithTheRuntimeError) {
+    const std::string dir = twe_test::makeTempDir();
+    twe_test::runProgram("/bin/mkdir", {"-p", "logs/coverage.dat"}, dir);
+    const ChildResult result = twe_test::runProgram(TWE_SIM_PATH, {}, dir);
+    EXPECT_TRUE(result.aborted()) << result.output;
+    EXPECT_NE(result.output.find("%Error: Can't write 'logs/coverage.dat'"), std::string::npos)
+        << result.output;
+}
+
+}  // namespace

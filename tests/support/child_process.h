@@ -1,0 +1,38 @@
+// Running code and programs in child processes, for tests of paths that end the process.
+
+#ifndef TWE_TESTS_CHILD_PROCESS_H_
+#define TWE_TESTS_CHILD_PROCESS_H_
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace twe_test {
+
+struct ChildResult {
+    int exitCode = -1;  // valid when the child exited
+    int signal = 0;  // non-zero when the child was killed by a signal
+    std::string output;  // standard output and standard error, interleaved
+
+    bool exited(int code) const { return signal == 0 && exitCode == code; }
+    bool aborted() const;
+};
+
+// Runs `body` in a forked child with its output captured; the child exits 0 if `body`
+// returns.
+ChildResult runInChild(const std::function<void()>& body);
+
+// Runs a program with `args` in the working directory `workdir`.
+ChildResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& workdir);
+
+// A fresh, empty directory below the system's temporary directory.
+std::string makeTempDir();
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& text);
+bool pathExists(const std::string& path);
+
+}  // namespace twe_test
+
+#endif  // TWE_TESTS_CHILD_PROCESS_H_

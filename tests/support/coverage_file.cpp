@@ -1,0 +1,55 @@
+#include "coverage_file.h"
+
+#include <sstream>
+#include <stdexcept>
+
+namespace twe_test {
+
+std::string CoverageRecord::key(const std::string& name) const {
+    const auto it = keys.find(name);
+    return it == keys.end() ? std::string{} : it->second;
+}
+
+// A record is C '<\1key\2value>...' count, keys and values separated by \1 and \2.
+std::vector<CoverageRecord> parseCoverage(const std::string& text) {
+    std::vector<CoverageRecord> records;
+    std::istringstream lines{text};
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t open = line.find('\'');
+        const size_t close = line.rfind('\'');
+        if (line.compare(0, 3, "C '") != 0 || close == open) {
+            throw std::runtime_error("bad coverage line: " + line);
+        }
+        CoverageRecord record;
+        record.count = std::stoull(line.substr(close + 1));
+        const std::string body = line.substr(open + 1, close - open - 1);
+        size_t pos = 0;
+        while ((pos = body.find('\1', pos)) != std::string::npos) {
+            const size_t sep = body.find('\2', pos);
+            const size_t next = body.find('\1', sep);
+            record.keys[body.substr(pos + 1, sep - pos - 1)]
+                = body.substr(sep + 1, next == std::string::npos ? next : next - sep - 1);
+            pos = sep;
+        }
+        records.push_back(record);
+    }
+    return records;
+}
+
+uint64_t pointCount(const std::vector<CoverageRecord>& records, const std::string& hier,
+                    int line, int column, const std::string& comment) {
+    const CoverageRecord* found = nullptr;
+    for (const CoverageRecord& r : records) {
+        if (r.key("h") == hier && r.key("l") == std::to_string(line)
+            && r.key("n") == std::to_string(column) && r.key("o") == comment) {
+            if (found) throw std::runtime_error("several records match");
+            found = &r;
+        }
+    }
+    if (!found) throw std::runtime_error("no record matches");
+    return found->count;
+}
+
+}  // namespace twe_test

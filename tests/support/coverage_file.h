@@ -1,0 +1,30 @@
+// Reader of the runtime's coverage data file (logs/coverage.dat).
+
+#ifndef TWE_TESTS_COVERAGE_FILE_H_
+#define TWE_TESTS_COVERAGE_FILE_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace twe_test {
+
+struct CoverageRecord {
+    std::map<std::string, std::string> keys;  // by the file's short key names
+    uint64_t count = 0;
+
+    std::string key(const std::string& name) const;
+};
+
+// Parses every "C '...' count" line; throws on a malformed line.
+std::vector<CoverageRecord> parseCoverage(const std::string& text);
+
+// The count of the line or branch point at `line`:`column` with `comment` under the
+// instance `hier` (for example "TOP.TWE"); throws unless exactly one record matches.
+uint64_t pointCount(const std::vector<CoverageRecord>& records, const std::string& hier,
+                    int line, int column, const std::string& comment);
+
+}  // namespace twe_test
+
+#endif  // TWE_TESTS_COVERAGE_FILE_H_

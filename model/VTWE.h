@@ -17,7 +17,10 @@
 
 class VTWE__Syms;
 class VerilatedVcd;
+class VerilatedVcdBuffer;
 class VerilatedVcdC;
+template <class T_Buffer>
+class VerilatedTraceBuffer;
 
 class alignas(VL_CACHE_LINE_BYTES) VTWE final : public VerilatedModule {
 public:
@@ -180,6 +183,17 @@ public:
     void _traceDumpOpen();
     void _traceDump();
     void _traceDumpClose();
+
+    // Waveform callbacks; `userp` is the model's symbol table
+    static void traceRegister(VTWE__Syms* symsp, VerilatedVcd* tracep);
+    static void traceInit(void* userp, VerilatedVcd* tracep, uint32_t code);
+    static void traceInitTop(void* userp, VerilatedVcd* tracep);
+    static void traceInitSub0(void* userp, VerilatedVcd* tracep);
+    static void traceFullTop0(void* userp, VerilatedTraceBuffer<VerilatedVcdBuffer>* bufp);
+    static void traceFullSub0(void* userp, VerilatedTraceBuffer<VerilatedVcdBuffer>* bufp);
+    static void traceChgTop0(void* userp, VerilatedTraceBuffer<VerilatedVcdBuffer>* bufp);
+    static void traceChgSub0(void* userp, VerilatedTraceBuffer<VerilatedVcdBuffer>* bufp);
+    static void traceCleanup(void* userp, VerilatedVcd* tracep);
 
     // Building blocks of the logic functions, defined in design_blocks.h. Each counts its
     // own line and branch points into `counts` (VTWE__Syms::coverage_counts).

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "VTWE.h"
@@ -77,6 +78,8 @@ const OverWideInput kOverWideInputs[] = {
     {"data_from_memory_vld", [](VTWE& m) { m.data_from_memory_vld = 2; }},
     {"mode", [](VTWE& m) { m.mode = 4; }},
 };
+
+void PrintTo(const OverWideInput& input, std::ostream* os) { *os << input.port; }
 
 class OverWideInputTest : public ::testing::TestWithParam<OverWideInput> {};
 

@@ -1,0 +1,320 @@
+// The waveform: what `twe_sim +trace` writes to logs/vlt_dump.vcd, how the model's change
+// samples are gated, and the ways opening the file can fail.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "VTWE.h"
+#include "VTWE__Syms.h"
+#include "child_process.h"
+#include "vcd_file.h"
+#include "verilated.h"
+#include "verilated_vcd_c.h"
+
+namespace {
+uint64_t g_time = 0;
+}  // namespace
+
+// Time stamps of the samples that the tests below write through the model.
+double sc_time_stamp() { return static_cast<double>(g_time); }
+
+namespace {
+
+using twe_test::ChildResult;
+using twe_test::VcdFile;
+
+const std::string kGolden = TWE_GOLDEN_DIR;
+
+struct TracedRun {
+    std::string dir;
+    ChildResult result;
+
+    std::string waveform() const { return twe_test::readFile(dir + "/logs/vlt_dump.vcd"); }
+};
+
+TracedRun runTraced(std::vector<std::string> args) {
+    TracedRun run;
+    run.dir = twe_test::makeTempDir();
+    args.push_back("+trace");
+    run.result = twe_test::runProgram(TWE_SIM_PATH, args, run.dir);
+    return run;
+}
+
+// One traced scenario run under reset policy 0, shared by the tests that read it.
+class TracedScenario : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        run_ = new TracedRun{runTraced({"+verilator+rand+reset+0"})};
+        ASSERT_TRUE(run_->result.exited(0)) << run_->result.output;
+        vcd_ = new VcdFile{run_->waveform()};
+    }
+    static void TearDownTestSuite() {
+        delete vcd_;
+        delete run_;
+    }
+    static const VcdFile& vcd() { return *vcd_; }
+    static uint64_t at(const std::string& path, uint64_t tick) { return vcd_->valueAt(path, tick); }
+
+    static TracedRun* run_;
+    static VcdFile* vcd_;
+};
+
+TracedRun* TracedScenario::run_ = nullptr;
+VcdFile* TracedScenario::vcd_ = nullptr;
+
+TEST_F(TracedScenario, WritesTheReviewedWaveform) {
+    EXPECT_EQ(run_->waveform(), twe_test::readFile(kGolden + "/scenario_reset0.vcd"));
+}
+
+TEST_F(TracedScenario, DeclaresEveryNameUnderItsInstanceScope) {
+    EXPECT_EQ(vcd().timescale(), "1ps");
+    std::set<std::string> scopes;
+    std::set<std::string> codes;
+    for (const auto& var : vcd().vars()) {
+        scopes.insert(var.scope);
+        codes.insert(var.code);
+    }
+    EXPECT_EQ(vcd().vars().size(), 190U);
+    EXPECT_EQ(codes.size(), 122U);
+    // The cache's initial-block loop variable sits in the scope of its named block.
+    EXPECT_EQ(scopes, (std::set<std::string>{"TOP", "TOP.TWE", "TOP.TWE.VA48_CAM",
+                                             "TOP.TWE.VA48_CAM.unnamedblk1",
+                                             "TOP.TWE.RAS16X48_K32",
+                                             "TOP.TWE.RAS16X48_K32.RAS_STACK"}));
+    EXPECT_EQ(vcd().var("TOP.TWE.VA48_CAM.MEMORY[15]").width, 72);
+    EXPECT_EQ(vcd().var("TOP.TWE.RAS16X48_K32.RAS_STACK.MEMORY[15]").width, 48);
+    EXPECT_EQ(vcd().var("TOP.TWE.RAS16X48_K32.STATE").width, 1);
+}
+
+// A net seen under several names is one code, so every name shows the same value.
+TEST_F(TracedScenario, NamesOfOneNetShareOneCode) {
+    const std::vector<std::vector<std::string>> nets = {
+        {"TOP.clk", "TOP.TWE.clk", "TOP.TWE.VA48_CAM.clk", "TOP.TWE.RAS16X48_K32.clk",
+         "TOP.TWE.RAS16X48_K32.RAS_STACK_clk", "TOP.TWE.RAS16X48_K32.RAS_STACK.clk"},
+        {"TOP.TWE.VA48_CAM_hit", "TOP.TWE.VA48_CAM.hit"},
+        {"TOP.TWE.ras_locked_int", "TOP.TWE.RAS16X48_K32.locked"},
+        {"TOP.TWE.RAS16X48_K32.RAS_STACK_empty", "TOP.TWE.RAS16X48_K32.RAS_STACK.empty"},
+        {"TOP.TWE.ras_key_int", "TOP.TWE.RAS16X48_K32.key", "TOP.TWE.RAS16X48_K32.KEY"},
+    };
+    for (const auto& names : nets) {
+        for (const std::string& name : names) {
+            EXPECT_EQ(vcd().var(name).code, vcd().var(names.front()).code) << name;
+        }
+    }
+}
+
+// One sample per tick from 1 to the tick the design finished; the first is full.
+TEST_F(TracedScenario, SamplesEveryTickFromTheFirstFull) {
+    std::vector<uint64_t> ticks;
+    for (uint64_t t = 1; t <= 201; ++t) ticks.push_back(t);
+    // A tick at which nothing changed writes no time stamp; every tick here changes clk.
+    EXPECT_EQ(vcd().times(), ticks);
+    std::set<std::string> codes;
+    for (const auto& var : vcd().vars()) codes.insert(var.code);
+    const auto first = vcd().changesAt(1);
+    EXPECT_EQ(std::set<std::string>(first.begin(), first.end()), codes);
+}
+
+// The waveform agrees with the log at the ticks that matter.
+TEST_F(TracedScenario, AgreesWithTheLog) {
+    struct Expected {
+        uint64_t tick;
+        const char* path;
+        uint64_t value;
+    } const expected[] = {
+        // unlock: both state machines leave their locked state at the rising edge of tick 7,
+        // while the stack controller's locked output waits for unlock to fall
+        {6, "TOP.TWE.STATE", 7},
+        {7, "TOP.TWE.STATE", 0},
+        {7, "TOP.TWE.IS_LOCKED", 0},
+        {7, "TOP.TWE.RAS16X48_K32.STATE", 0},
+        {11, "TOP.TWE.RAS16X48_K32.locked", 1},
+        {12, "TOP.TWE.RAS16X48_K32.locked", 0},
+        // the first read of the walk
+        {22, "TOP.TWE.STATE", 1},
+        {22, "TOP.TWE.NEXT_STATE", 1},
+        {22, "TOP.data_to_memory_vld", 1},
+        {22, "TOP.data_to_memory", 0xfffffffff024},
+        {22, "TOP.TWE.VA48_CAM_rd", 1},
+        {22, "TOP.TWE.VA48_CAM_hit", 0},
+        // the fill: result out, cache written at the closing edge
+        {116, "TOP.TWE.STATE", 5},
+        {116, "TOP.phys_addr_out_vld", 1},
+        {116, "TOP.phys_addr_out", 0x333333333aff},
+        {116, "TOP.TWE.VA48_CAM_wr", 1},
+        {117, "TOP.TWE.VA48_CAM.HEAD", 1},
+        // the hit, answered in the first lookup cycle
+        {152, "TOP.TWE.STATE", 1},
+        {152, "TOP.TWE.NEXT_STATE", 6},
+        {152, "TOP.TWE.VA48_CAM_hit", 1},
+        {152, "TOP.TWE.IS_TLB_HIT", 1},
+        {152, "TOP.TWE.VA48_CAM.compare", 0x0001},
+        {152, "TOP.phys_addr_out", 0x333333333a00},
+        // the end: reset and lock, and both controllers locked again
+        {200, "TOP.res_n", 0},
+        {201, "TOP.TWE.STATE", 7},
+        {201, "TOP.locked", 1},
+        {201, "TOP.TWE.RAS16X48_K32.STATE", 1},
+        {201, "TOP.TWE.VA48_CAM.HEAD", 0},
+    };
+    for (const Expected& e : expected) {
+        EXPECT_EQ(at(e.path, e.tick), e.value) << e.path << " at " << e.tick;
+    }
+    // The fill wrote tag virt_addr_in[47:12] and the level-3 entry's page base.
+    EXPECT_EQ(vcd().bitsAt(vcd().var("TOP.TWE.VA48_CAM.MEMORY[0]").code, 117),
+              "000100100011010001010110011110001001"  // 0x123456789
+              "001100110011001100110011001100110011");  // 0x333333333
+    EXPECT_EQ(vcd().bitsAt(vcd().var("TOP.TWE.VA48_CAM.MEMORY[0]").code, 116), std::string(72, '0'));
+}
+
+//======================================================================
+// Change samples at the model's members
+
+// A model tracing into a file of its own, with hand-made samples.
+class ChangeSampleGating : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const char* argv[] = {"trace_test"};
+        Verilated::commandArgs(1, argv);
+        Verilated::traceEverOn(true);
+        Verilated::randReset(0);
+        path_ = twe_test::makeTempDir() + "/gating.vcd";
+        model_ = new VTWE{"TOP"};
+        model_->eval_step();
+        writer_ = new VerilatedVcdC;
+        model_->trace(writer_, 0, 0);
+        writer_->open(path_.c_str());
+        writer_->dump(uint64_t{1});  // the full sample
+    }
+    void TearDown() override {
+        delete writer_;
+        delete model_;
+    }
+    std::string bitsAt(const std::string& path, uint64_t time) {
+        writer_->flush();
+        const VcdFile vcd{twe_test::readFile(path_)};
+        return vcd.bitsAt(vcd.var(path).code, time);
+    }
+
+    std::string path_;
+    VTWE* model_ = nullptr;
+    VerilatedVcdC* writer_ = nullptr;
+};
+
+// Without evaluation since the last sample nothing is written, and a group whose flag is
+// clear is skipped; the ports are compared in every sample.
+TEST_F(ChangeSampleGating, GroupsAreWrittenOnlyWhenFlagged) {
+    model_->TWE.STATE = 3;  // a rising-edge register
+    model_->TWE.NEXT_STATE = 4;  // a combinational net
+    model_->key = 0x1234;  // a port
+    model_->syms->activity = false;
+    writer_->dump(uint64_t{2});
+    EXPECT_EQ(bitsAt("TOP.TWE.STATE", 2), "111");
+    EXPECT_EQ(bitsAt("TOP.key", 2), "0000000000000000");
+
+    model_->syms->activity = true;
+    model_->trace_activity[1] = 1;
+    writer_->dump(uint64_t{3});
+    EXPECT_EQ(bitsAt("TOP.TWE.STATE", 3), "111");  // group 2 not flagged
+    EXPECT_EQ(bitsAt("TOP.TWE.NEXT_STATE", 3), "100");
+    EXPECT_EQ(bitsAt("TOP.key", 3), "0001001000110100");
+    EXPECT_EQ(model_->syms->activity, false);  // the clean-up clears every flag
+    EXPECT_EQ(model_->trace_activity[1], 0);
+
+    model_->syms->activity = true;
+    model_->trace_activity[2] = 1;
+    writer_->dump(uint64_t{4});
+    EXPECT_EQ(bitsAt("TOP.TWE.STATE", 4), "011");
+    EXPECT_EQ(bitsAt("TOP.TWE.IS_LOCKED", 4), "0");
+}
+
+//======================================================================
+// The writer's lifetime and its failures
+
+TEST(WaveformFile, NotWrittenWithoutTrace) {
+    const std::string dir = twe_test::makeTempDir();
+    const ChildResult result = twe_test::runProgram(TWE_SIM_PATH, {}, dir);
+    ASSERT_TRUE(result.exited(0)) << result.output;
+    EXPECT_FALSE(twe_test::pathExists(dir + "/logs/vlt_dump.vcd"));
+}
+
+// Destroying the model closes the file, whether or not final() was called.
+TEST(WaveformFile, DestroyingTheModelClosesIt) {
+    const std::string dir = twe_test::makeTempDir();
+    const ChildResult result = twe_test::runInChild([&] {
+        if (chdir(dir.c_str()) != 0) std::abort();
+        static const char* argv[] = {"trace_test", "+trace"};
+        Verilated::commandArgs(2, argv);
+        Verilated::traceEverOn(true);
+        Verilated::mkdir("logs");
+        VTWE* model = new VTWE{"TOP"};
+        for (int tick = 1; tick <= 10; ++tick) {
+            g_time = tick;
+            model->clk = !model->clk;
+            model->eval_step();
+            model->eval_end_step();
+        }
+        delete model;
+    });
+    ASSERT_TRUE(result.exited(0)) << result.output;
+    const VcdFile vcd{twe_test::readFile(dir + "/logs/vlt_dump.vcd")};
+    EXPECT_EQ(vcd.times().size(), 10U);
+    EXPECT_EQ(vcd.valueAt("TOP.clk", 10), 0U);
+}
+
+TEST(WaveformFile, TracingWithoutTraceEverOnIsFatal) {
+    const std::string dir = twe_test::makeTempDir();
+    const ChildResult result = twe_test::runInChild([&] {
+        if (chdir(dir.c_str()) != 0) std::abort();
+        static const char* argv[] = {"trace_test", "+trace"};
+        Verilated::commandArgs(2, argv);
+        Verilated::calcUnusedSigs(false);  // as in a program that never called traceEverOn
+        Verilated::mkdir("logs");
+        VTWE* model = new VTWE{"TOP"};
+        model->eval_step();
+    });
+    EXPECT_TRUE(result.aborted()) << result.output;
+    const std::string error =
+        "%Error: VTWE__Trace__Slow.cpp:38: Turning on wave traces requires "
+        "Verilated::traceEverOn(true) call before time 0.\nAborting...\n";
+    ASSERT_GE(result.output.size(), error.size());
+    EXPECT_EQ(result.output.substr(result.output.size() - error.size()), error);
+}
+
+// A waveform that cannot be written stops the run at once, before anything is lost.
+TEST(WaveformFile, UnwritablePathStopsTheRun) {
+    const std::string dir = twe_test::makeTempDir();
+    twe_test::runProgram("/bin/mkdir", {"-p", "logs/vlt_dump.vcd"}, dir);
+    twe_test::writeFile(dir + "/logs/coverage.dat", "previous run\n");
+    const ChildResult result = twe_test::runProgram(TWE_SIM_PATH, {"+trace"}, dir);
+    EXPECT_TRUE(result.aborted()) << result.output;
+    EXPECT_NE(result.output.find("%Error: VTWE__Trace__Slow.cpp:"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find(": Cannot open waveform file 'logs/vlt_dump.vcd': Is a "
+                                 "directory\nAborting...\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(twe_test::readFile(dir + "/logs/coverage.dat"), "previous run\n");
+}
+
+// The file opens in GTKWave's tools without a complaint.
+TEST(WaveformFile, GtkwaveConverterReadsIt) {
+    if (std::system("command -v vcd2fst >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "vcd2fst (Debian package gtkwave) is not installed";
+    }
+    const TracedRun run = runTraced({"+verilator+rand+reset+1"});
+    ASSERT_TRUE(run.result.exited(0)) << run.result.output;
+    const ChildResult converted = twe_test::runProgram(
+        "/bin/sh", {"-c", "vcd2fst logs/vlt_dump.vcd logs/vlt_dump.fst"}, run.dir);
+    EXPECT_TRUE(converted.exited(0)) << converted.output;
+    EXPECT_EQ(converted.output, "");
+    EXPECT_TRUE(twe_test::pathExists(run.dir + "/logs/vlt_dump.fst"));
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include "VTWE__Syms.h"
 #include "design_blocks.h"
+#include "toggle_coverage.h"
 
 namespace {
 // Passes one step may take before the model is declared not to converge.
@@ -73,10 +74,11 @@ void VTWE::eval_end_step() {
 // Logic of every evaluation pass
 
 // Before the clocked logic: the condition wires of TWE and RAS16X48_K32.
-void VTWE::_combo__TOP__2(VTWE__Syms* __restrict) {
+void VTWE::_combo__TOP__2(VTWE__Syms* __restrict symsp) {
     VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_combo__TOP__2\n"););
     tweConditionWires();
     rasConditionWires();
+    toggleEvaluationInputs(symsp->coverage_counts);
 }
 
 // Rising clk edge: TWE and VA48_CAM registers and the RAS16X48_K32 state.
@@ -88,12 +90,15 @@ void VTWE::_sequent__TOP__3(VTWE__Syms* __restrict symsp) {
     rasRisingEdge(counts);
     locked = TWE.STATE == twe::ST_LOCKED;
     TWE.VA48_CAM.HEAD_PLUS_1 = (TWE.VA48_CAM.HEAD + 1) & 0xF;
+    toggleRisingEdgeRegisters(counts);
 }
 
 // Falling clk edge: the stack memory.
 void VTWE::_sequent__TOP__4(VTWE__Syms* __restrict symsp) {
     VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_sequent__TOP__4\n"););
-    stackFallingEdge(symsp->coverage_counts);
+    uint32_t* const counts = symsp->coverage_counts;
+    stackFallingEdge(counts);
+    toggleFallingEdgeRegisters(counts);
 }
 
 // After the clocked logic: the controllers' combinational blocks, the cache lookup and
@@ -108,4 +113,5 @@ void VTWE::_combo__TOP__6(VTWE__Syms* __restrict symsp) {
     rasStackReadEnable(counts);
     rasCombinational(counts);
     stackReadPort();
+    toggleCombinationalOutputs(counts);
 }

@@ -113,6 +113,82 @@ public:
     } TWE;
 
     //----------------------------------------------------------------------
+    // Toggle-coverage shadows: each sampled net's value when it was last compared. Port
+    // aliases count through the net they are wired to and have none; of the nets tied to
+    // constants only TWE ras_key_int has one.
+
+    struct TweShadows {
+        CData clk;
+        CData res_n;
+        CData lock;
+        CData unlock;
+        SData key;
+        QData virt_addr_in;
+        CData virt_addr_in_vld;
+        QData data_from_memory;
+        CData data_from_memory_vld;
+        CData mode;
+        QData pte_root_addr;
+        CData locked;
+        QData phys_addr_out;
+        CData phys_addr_out_vld;
+        QData data_to_memory;
+        CData data_to_memory_vld;
+        CData twe_active;
+        CData STATE;
+        CData NEXT_STATE;
+        CData VA48_CAM_hit;
+        IData ras_key_int;
+        CData ras_out_addr_val_int;
+        QData ras_out_addr_int;
+        CData ras_locked_int;
+        CData ras_write_active_int;
+        CData ras_empty_int;
+        CData ras_full_int;
+        VlWide<3> data_from_tlb;
+        CData DO_IDLE;
+        CData DO_LOCK;
+        CData DO_UNLOCK;
+        CData IS_KEY_MATCH;
+        CData IS_LOCKED;
+        CData IS_TLB_HIT;
+        CData NEXT_LEVEL;
+        CData START_TWE;
+        CData VA48_CAM_rd;
+        VlWide<3> VA48_CAM_rd_data;
+        CData VA48_CAM_wr;
+        VlWide<3> VA48_CAM_wr_data;
+    } __Vtoggle_TWE;
+
+    struct CamShadows {
+        CData HEAD;
+        CData HEAD_PLUS_1;
+        SData compare;
+    } __Vtoggle_VA48_CAM;
+
+    struct RasShadows {
+        CData STATE;
+        CData NEXT_STATE;
+        CData RAS_STACK_status;
+        CData RAS_STACK_wr;
+        QData RAS_STACK_wr_data;
+        CData RAS_STACK_rd;
+        QData RAS_STACK_rd_data;
+        CData RAS_STACK_empty;
+        CData RAS_STACK_full;
+        CData DO_IDLE;
+        CData DO_LOCK;
+        CData DO_UNLOCK;
+        CData IS_KEY_MATCH;
+    } __Vtoggle_RAS16X48_K32;
+
+    struct StackShadows {
+        CData HEAD;
+        CData HEAD_PLUS_1;
+        CData HEAD_MINUS_1;
+    } __Vtoggle_RAS_STACK;
+
+    //----------------------------------------------------------------------
     // Working variables of the combinational logic (written before read in every pass)
 
     VlWide<3> __Vtemp_lookup_key;  // TWE: cache key of the lookup step
@@ -210,6 +286,14 @@ public:
     inline void stackFlagsFromHead();
     inline void stackReadPort();
     inline void stackFallingEdge(uint32_t* counts);
+
+    // Toggle sampling at the places of the evaluation functions, defined in
+    // toggle_coverage.h
+    inline void toggleConstantNets(uint32_t* counts);
+    inline void toggleEvaluationInputs(uint32_t* counts);
+    inline void toggleRisingEdgeRegisters(uint32_t* counts);
+    inline void toggleFallingEdgeRegisters(uint32_t* counts);
+    inline void toggleCombinationalOutputs(uint32_t* counts);
 };
 
 #endif  // VTWE_H_

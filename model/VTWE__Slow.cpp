@@ -7,6 +7,7 @@
 
 #include "VTWE__Syms.h"
 #include "design_blocks.h"
+#include "toggle_coverage.h"
 #include "verilated_cov.h"
 
 namespace {
@@ -136,9 +137,12 @@ void VTWE::_initial__TOP__5(VTWE__Syms* __restrict symsp) {
 
 void VTWE::_settle__TOP__1(VTWE__Syms* __restrict symsp) {
     VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_settle__TOP__1\n"););
+    uint32_t* const counts = symsp->coverage_counts;
     tweConditionWires();
     rasConditionWires();
-    rasStackReadEnable(symsp->coverage_counts);
+    rasStackReadEnable(counts);
+    toggleConstantNets(counts);
+    toggleEvaluationInputs(counts);
 }
 
 void VTWE::_settle__TOP__7(VTWE__Syms* __restrict symsp) {
@@ -152,4 +156,7 @@ void VTWE::_settle__TOP__7(VTWE__Syms* __restrict symsp) {
     tweCombinational(counts);
     camCompareAndLookup(counts);
     rasCombinational(counts);
+    toggleFallingEdgeRegisters(counts);
+    toggleRisingEdgeRegisters(counts);
+    toggleCombinationalOutputs(counts);
 }

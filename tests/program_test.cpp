@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
 #include "coverage_file.h"
+#include "coverage_points.h"
 
 namespace {
 
@@ -115,6 +118,116 @@ TEST(ScenarioCoverage, RecordsCarryTheirKeys) {
     }
     EXPECT_EQ(toggles, 1165);
     EXPECT_EQ(withLines, 77);
+}
+
+//======================================================================
+// Toggle coverage of the scenario
+
+// Counts of every toggle point by instance hier and comment, e.g. {"TOP.TWE", "key[3]"}.
+std::map<std::pair<std::string, std::string>, uint64_t> toggleCounts(const std::string& text) {
+    std::map<std::pair<std::string, std::string>, uint64_t> counts;
+    for (const auto& record : twe_test::parseCoverage(text)) {
+        if (record.key("page").rfind("v_toggle/", 0) == 0) {
+            counts[{record.key("h"), record.key("o")}] = record.count;
+        }
+    }
+    return counts;
+}
+
+std::pair<std::string, std::string> togglePoint(twe::Net net, unsigned bit) {
+    const twe::ToggleNet& info = twe::kToggleNets[static_cast<size_t>(net)];
+    const std::string name = info.ranged ? std::string{info.name} + "[" + std::to_string(bit) + "]"
+                                         : std::string{info.name};
+    return {std::string{"TOP"} + twe::info(info.instance).hier, name};
+}
+
+class ScenarioToggles : public ::testing::TestWithParam<int> {};
+
+// Figures the rules fix, under all-zero (0) and all-one (1) power-up shadows.
+TEST_P(ScenarioToggles, FollowTheSamplingRules) {
+    const int policy = GetParam();
+    const SimRun run = runSim({"+verilator+rand+reset+" + std::to_string(policy)});
+    ASSERT_TRUE(run.result.exited(0)) << run.result.output;
+    const auto counts = toggleCounts(run.coverage());
+    ASSERT_EQ(counts.size(), 1165U);
+    const auto count = [&](twe::Net net, unsigned bit) { return counts.at(togglePoint(net, bit)); };
+
+    // clk flips before each of the 201 steps; the first counts only against a 0 shadow.
+    EXPECT_EQ(count(twe::Net::TWE_clk, 0), policy == 0 ? 201U : 200U);
+    // res_n: 1 from the start, low at tick 2, high at 6, low at 200.
+    EXPECT_EQ(count(twe::Net::TWE_res_n, 0), policy == 0 ? 4U : 3U);
+    // pte_root_addr is 0 at the start and 0xfffffffff000 from tick 20.
+    for (unsigned bit = 0; bit < 48; ++bit) {
+        const uint64_t fromStart = policy == 0 ? 0 : 1;
+        EXPECT_EQ(count(twe::Net::TWE_pte_root_addr, bit), fromStart + (bit >= 12 ? 1 : 0))
+            << "pte_root_addr[" << bit << "]";
+    }
+    // The constants count once at most, against their power-up shadows.
+    EXPECT_EQ(count(twe::Net::RAS_IS_KEY_MATCH, 0), policy == 0 ? 1U : 0U);
+    // Bit 0 of the tied key is 0: only an all-one shadow differs from it.
+    const uint64_t tied = policy == 0 ? 0 : 1;
+
+    for (size_t n = 0; n < twe::kToggleNetCount; ++n) {
+        const twe::Net net = static_cast<twe::Net>(n);
+        const twe::ToggleNet& info = twe::kToggleNets[n];
+        for (unsigned bit = 0; bit < info.width; ++bit) {
+            switch (info.counter.share) {
+            case twe::Share::Own: break;
+            case twe::Share::Alias:
+                EXPECT_EQ(count(net, bit), count(info.counter.parent, bit))
+                    << info.name << "[" << bit << "] in " << togglePoint(net, bit).first;
+                break;
+            case twe::Share::Tied:
+                EXPECT_EQ(count(net, bit), tied) << info.name << "[" << bit << "]";
+                break;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ResetPolicy, ScenarioToggles, ::testing::Values(0, 1));
+
+//======================================================================
+// The coverage file in the runtime's coverage tool
+
+// verilator_coverage ranks the file, exports it as LCOV info, and merges two runs.
+TEST(CoverageTool, ReadsRanksAndMergesRuns) {
+    if (std::system("command -v verilator_coverage >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "verilator_coverage (Debian package verilator) is not installed";
+    }
+    const SimRun zeros = runSim({"+verilator+rand+reset+0"});
+    const SimRun ones = runSim({"+verilator+rand+reset+1"});
+    ASSERT_TRUE(zeros.result.exited(0) && ones.result.exited(0));
+    const std::string a = zeros.dir + "/logs/coverage.dat";
+    const std::string b = ones.dir + "/logs/coverage.dat";
+    const std::string out = zeros.dir + "/merged";
+    const auto tool = [&](const std::string& args) {
+        return twe_test::runProgram("/bin/sh", {"-c", "verilator_coverage " + args}, zeros.dir);
+    };
+
+    const ChildResult rank = tool("--rank " + a + " " + b);
+    EXPECT_TRUE(rank.exited(0)) << rank.output;
+    EXPECT_EQ(rank.output.find("%Error"), std::string::npos) << rank.output;
+    const ChildResult info = tool("--write-info " + out + ".info " + a);
+    EXPECT_TRUE(info.exited(0)) << info.output;
+    EXPECT_NE(twe_test::readFile(out + ".info").find("SF:TWE.sv"), std::string::npos);
+    const ChildResult merge = tool("--write " + out + ".dat " + a + " " + b);
+    ASSERT_TRUE(merge.exited(0)) << merge.output;
+
+    // Every point of the merge counts what the two runs counted together.
+    const auto tally = [](const std::string& file, std::map<std::string, uint64_t>& counts) {
+        for (const auto& record : twe_test::parseCoverage(twe_test::readFile(file))) {
+            std::string id;
+            for (const auto& [key, value] : record.keys) id += key + "=" + value + ";";
+            counts[id] += record.count;
+        }
+    };
+    std::map<std::string, uint64_t> expected;
+    tally(a, expected);
+    tally(b, expected);
+    std::map<std::string, uint64_t> merged;
+    tally(out + ".dat", merged);
+    EXPECT_EQ(merged, expected);
 }
 
 //======================================================================

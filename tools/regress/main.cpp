@@ -1,0 +1,146 @@
+// twe_regress: constrained-random regression of the TWE model against a reference.
+//
+// Drives the model with random but legal traffic from one seeded generator, checks every
+// clock cycle's outputs against the reference engine, writes the run's coverage, prints a
+// summary, and exits 1 at the first mismatch (0 when none, 2 on a usage error).
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "regression.h"
+#include "verilated.h"
+#include "verilated_cov.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: twe_regress [--seed N] [--ticks N] [--coverage-file PATH] [--finish] [+trace]\n"
+    "                   [+verilator+...]\n"
+    "\n"
+    "Drives the TWE model with constrained-random traffic and checks every clock cycle\n"
+    "against a reference model of the engine.\n"
+    "\n"
+    "  --seed N             seed of the traffic generator (default 1); a seed repeats a run\n"
+    "  --ticks N            ticks to simulate, two per clock cycle (default 1000000)\n"
+    "  --coverage-file PATH where to write the run's coverage (default logs/coverage.dat)\n"
+    "  --finish             end with the design's end-of-simulation command\n"
+    "  --help               show this text\n"
+    "  +trace               also write the waveform logs/vlt_dump.vcd\n"
+    "  +verilator+...       runtime options, e.g. +verilator+rand+reset+2 +verilator+seed+5\n"
+    "\n"
+    "Exit status: 0 when every cycle matched, 1 at the first mismatch, 2 on a usage error.\n";
+
+struct Options {
+    uint64_t seed = 1;
+    uint64_t ticks = 1000000;
+    std::string coverageFile = "logs/coverage.dat";
+    bool finish = false;
+};
+
+[[noreturn]] void usageError(const std::string& problem) {
+    std::fprintf(stderr, "twe_regress: %s (see --help)\n", problem.c_str());
+    std::exit(2);
+}
+
+uint64_t parseCount(const std::string& flag, const char* text) {
+    if (!text) usageError(flag + " needs a value");
+    const std::string value = text;
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
+        usageError(flag + " needs a non-negative whole number, not '" + value + "'");
+    }
+    errno = 0;
+    const unsigned long long n = std::strtoull(text, nullptr, 10);
+    if (errno == ERANGE) usageError(flag + " value is too large: " + value);
+    return n;
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg == "--seed") {
+            options.seed = parseCount(arg, value);
+            ++i;
+        } else if (arg == "--ticks") {
+            options.ticks = parseCount(arg, value);
+            ++i;
+        } else if (arg == "--coverage-file") {
+            if (!value || !*value) usageError(arg + " needs a path");
+            options.coverageFile = value;
+            ++i;
+        } else if (arg == "--finish") {
+            options.finish = true;
+        } else if (arg.rfind("+", 0) != 0) {
+            usageError("unknown argument '" + arg + "'");
+        }
+    }
+    return options;
+}
+
+void printSummary(const Options& options, const twe_regress::Regression& run, bool passed) {
+    const twe_regress::EngineStats& e = run.engine();
+    const twe_regress::TrafficStats& t = run.traffic();
+    const uint64_t withdrawnInWalk =
+        e.withdrawnInWalk[0] + e.withdrawnInWalk[1] + e.withdrawnInWalk[2] + e.withdrawnInWalk[3];
+    std::printf("twe_regress: seed %" PRIu64 ", %" PRIu64 " ticks\n", options.seed, run.ticks());
+    std::printf("  requests          %10" PRIu64 "  (%" PRIu64 " raised while locked)\n",
+                t.requests, t.requestsWhileLocked);
+    std::printf("  translations      %10" PRIu64 "  cache hits %" PRIu64 ", walks %" PRIu64 "\n",
+                e.translations, e.hits, e.walks);
+    std::printf("  page-table reads  %10" PRIu64 "\n", e.pageTableReads);
+    std::printf("  withdrawn         %10" PRIu64 "  levels 0-3: %" PRIu64 " %" PRIu64 " %" PRIu64
+                " %" PRIu64 ", while delivering: %" PRIu64 "\n",
+                withdrawnInWalk + e.withdrawnInFill, e.withdrawnInWalk[0], e.withdrawnInWalk[1],
+                e.withdrawnInWalk[2], e.withdrawnInWalk[3], e.withdrawnInFill);
+    std::printf("  lock commands     %10" PRIu64 "  locked the engine; %" PRIu64
+                " ignored (busy, or with unlock or a request)\n",
+                e.lockCommands, e.lockIgnored);
+    std::printf("  unlock attempts   %10" PRIu64 "  unlocked; %" PRIu64 " wrong key, %" PRIu64
+                " with lock high, %" PRIu64 " while unlocked\n",
+                e.unlocked, e.wrongKeyUnlocks, e.unlockWithLock, e.unlockWhileUnlocked);
+    std::printf("  resets            %10" PRIu64 "  (%" PRIu64 " during a request)\n", e.resets,
+                e.resetsDuringRequest);
+    std::printf("  mismatches        %10d\n", passed ? 0 : 1);
+    std::printf("%s\n", passed ? "PASSED" : "FAILED");
+}
+
+}  // namespace
+
+double sc_time_stamp() { return static_cast<double>(twe_regress::currentTick()); }
+
+int main(int argc, char** argv) {
+    const Options options = parseOptions(argc, argv);
+    Verilated::randReset(0);  // +verilator+rand+reset+N on the command line overrides
+    Verilated::traceEverOn(true);
+    Verilated::commandArgs(argc, argv);
+    Verilated::mkdir("logs");
+
+    const bool showProgress = isatty(STDERR_FILENO);
+    twe_regress::Regression run{options.seed};
+    std::function<void(uint64_t)> progress;
+    if (showProgress) progress = [&](uint64_t tick) {
+        std::fprintf(stderr, "\r  tick %" PRIu64 " of %" PRIu64 " (%.0f%%), %" PRIu64
+                     " translations",
+                     tick, options.ticks, 100.0 * tick / options.ticks, run.engine().translations);
+    };
+    const auto mismatch = run.run(options.ticks, progress);
+    if (showProgress) std::fputs("\r\033[K", stderr);
+    if (mismatch) std::printf("%s\n", mismatch->describe().c_str());
+    if (!mismatch && options.finish) run.finishThroughTheDesign();
+
+    printSummary(options, run, !mismatch);
+    VerilatedCov::write(options.coverageFile.c_str());
+    return mismatch ? 1 : 0;
+}

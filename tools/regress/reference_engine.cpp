@@ -1,0 +1,227 @@
+#include "reference_engine.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace twe_regress {
+
+namespace {
+constexpr uint64_t kBaseMask = (1ULL << 36) - 1;  // page-table entry bits 35:0
+constexpr uint64_t kIndexMask = 0x1FF;
+constexpr uint64_t kOffsetMask = 0xFFF;
+// Lowest virtual-address bit of each level's nine-bit index.
+constexpr int kIndexShift[4] = {39, 30, 21, 12};
+
+std::string hex(uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%" PRIx64, value);
+    return text;
+}
+}  // namespace
+
+bool PortOutputs::operator==(const PortOutputs& o) const {
+    return locked == o.locked && phys_addr_out == o.phys_addr_out
+           && phys_addr_out_vld == o.phys_addr_out_vld && data_to_memory == o.data_to_memory
+           && data_to_memory_vld == o.data_to_memory_vld && twe_active == o.twe_active;
+}
+
+std::string PortOutputs::describe() const {
+    return "locked=" + std::to_string(locked) + " phys_addr_out_vld="
+           + std::to_string(phys_addr_out_vld) + " phys_addr_out=" + hex(phys_addr_out)
+           + " data_to_memory_vld=" + std::to_string(data_to_memory_vld)
+           + " data_to_memory=" + hex(data_to_memory) + " twe_active=" + std::to_string(twe_active);
+}
+
+ReferenceEngine::ReferenceEngine() { clearCache(); }
+
+void ReferenceEngine::clearCache() {
+    m_cache.fill(CacheEntry{});  // a cleared entry has tag 0: page 0 hits with base 0
+    m_head = 0;
+}
+
+std::string ReferenceEngine::requestText() const {
+    switch (m_phase) {
+    case Phase::Walk:
+    case Phase::Fill:
+    case Phase::Done:
+        return "request va=" + hex(m_va) + " root=" + hex(m_root)
+               + (m_phase == Phase::Walk   ? " reading level " + std::to_string(m_level)
+                  : m_phase == Phase::Fill ? " delivering the walk's result"
+                                           : " delivered");
+    case Phase::Idle: return "engine idle";
+    case Phase::Locked: return "engine locked";
+    }
+    return "";
+}
+
+// The level-0 index replaces the root's low nine bits as it is, unscaled; the other
+// levels index a table of 8-byte entries at the page the previous entry points to.
+uint64_t ReferenceEngine::levelAddress(int level, uint64_t previousEntry) const {
+    const uint64_t index = (m_va >> kIndexShift[level]) & kIndexMask;
+    if (level == 0) return (m_root & ~kIndexMask) | index;
+    return ((previousEntry & kBaseMask) << 12) | (index << 3);
+}
+
+// The lowest-index entry whose tag matches wins, as in the hardware.
+std::optional<uint64_t> ReferenceEngine::cachedBase(uint64_t tag) const {
+    for (const CacheEntry& entry : m_cache) {
+        if (entry.tag == tag) return entry.base;
+    }
+    return std::nullopt;
+}
+
+PortOutputs ReferenceEngine::expectedOutputs(const PortInputs& in, bool& advance, bool& hit) const {
+    PortOutputs out;
+    advance = false;
+    hit = false;
+    const bool request = in.res_n && in.virt_addr_in_vld;
+    switch (m_phase) {
+    case Phase::Locked:
+        out.locked = true;
+        break;
+    case Phase::Idle:
+        out.twe_active = request;
+        break;
+    case Phase::Walk: {
+        out.twe_active = true;
+        // Addresses are formed from the entry on the bus in this cycle: memory holds the
+        // last answer there (checked in cycle()), or presents a new one.
+        const uint64_t here = levelAddress(m_level, in.data_from_memory);
+        if (request && in.data_from_memory_vld && !m_hit) {
+            // The answer is taken at once: the read drops and the next address shows. At
+            // level 0 no lookup is made, even for a cached page.
+            advance = true;
+            out.data_to_memory = m_level < 3 ? levelAddress(m_level + 1, in.data_from_memory) : 0;
+            break;
+        }
+        out.data_to_memory_vld = true;  // the read stays up, also when withdrawn
+        out.data_to_memory = here;
+        if (request && lookupHit(in, false)) {
+            // Answered in the lookup cycle; the level-0 read raised with it goes unanswered.
+            hit = true;
+            out.phys_addr_out_vld = true;
+            out.phys_addr_out = (*cachedBase(m_va >> 12) << 12) | (m_va & kOffsetMask);
+        }
+        break;
+    }
+    case Phase::Fill:
+        if (request) {
+            out.twe_active = true;
+            out.phys_addr_out_vld = true;
+            out.phys_addr_out = ((in.data_from_memory & kBaseMask) << 12) | (m_va & kOffsetMask);
+        }
+        break;
+    case Phase::Done:
+        break;
+    }
+    return out;
+}
+
+// The lookup runs at level 0 unless an answer is being taken; reset disables it.
+bool ReferenceEngine::lookupHit(const PortInputs& in, bool answerTaken) const {
+    return m_phase == Phase::Walk && m_level == 0 && !answerTaken && in.res_n
+           && cachedBase(m_va >> 12).has_value();
+}
+
+void ReferenceEngine::clockEdge(const PortInputs& in, bool advance, bool hit) {
+    const bool lockCommand = in.lock && !in.unlock;
+    if (!in.res_n) {
+        ++m_stats.resets;
+        if (m_phase == Phase::Walk || m_phase == Phase::Fill) ++m_stats.resetsDuringRequest;
+        m_phase = Phase::Locked;
+        clearCache();
+        return;
+    }
+    const bool request = in.virt_addr_in_vld;
+    if (m_phase != Phase::Locked && in.unlock && !in.lock) ++m_stats.unlockWhileUnlocked;
+    if (lockCommand && (m_phase != Phase::Idle || request)) ++m_stats.lockIgnored;
+    if (in.lock && in.unlock && m_phase != Phase::Locked) ++m_stats.lockIgnored;
+
+    switch (m_phase) {
+    case Phase::Locked:
+        if (!in.unlock) break;
+        if (in.lock) {
+            ++m_stats.unlockWithLock;
+        } else if (in.key == kUnlockKey) {
+            ++m_stats.unlocked;
+            m_phase = Phase::Idle;
+        } else {
+            ++m_stats.wrongKeyUnlocks;
+        }
+        break;
+    case Phase::Idle:
+        if (request) {  // a request wins over a lock command
+            m_phase = Phase::Walk;
+            m_level = 0;
+            m_va = in.virt_addr_in;
+            m_root = in.pte_root_addr;
+        } else if (lockCommand) {
+            ++m_stats.lockCommands;
+            m_phase = Phase::Locked;
+        }
+        break;
+    case Phase::Walk:
+        if (!request) {
+            ++m_stats.withdrawnInWalk[m_level];
+            m_phase = Phase::Idle;
+        } else if (hit) {
+            ++m_stats.hits;
+            ++m_stats.translations;
+            m_phase = Phase::Done;
+        } else if (advance) {
+            ++m_stats.pageTableReads;
+            m_lastEntry = in.data_from_memory;
+            if (m_level == 3) {
+                m_phase = Phase::Fill;
+            } else {
+                ++m_level;
+            }
+        }
+        break;
+    case Phase::Fill:
+        if (!request) {
+            ++m_stats.withdrawnInFill;
+            m_phase = Phase::Idle;
+            break;
+        }
+        m_cache[m_head] = {m_va >> 12, in.data_from_memory & kBaseMask};
+        m_head = (m_head + 1) % m_cache.size();
+        ++m_stats.walks;
+        ++m_stats.translations;
+        m_phase = Phase::Done;
+        break;
+    case Phase::Done:
+        if (!request) m_phase = Phase::Idle;
+        break;
+    }
+}
+
+// The hit as the evaluation after the rising edge leaves it: the new state with this
+// cycle's inputs, the answer taken again if the pulse is still up.
+void ReferenceEngine::settleAfterEdge(const PortInputs& in) {
+    const bool request = in.res_n && in.virt_addr_in_vld;
+    const bool answerTaken = request && in.data_from_memory_vld && !m_hit;
+    m_hit = lookupHit(in, answerTaken);
+}
+
+std::optional<std::string> ReferenceEngine::cycle(const PortInputs& in, const PortOutputs& out) {
+    // The walk relies on memory keeping its last answer on the bus until the next one.
+    const bool afterAnswer = (m_phase == Phase::Walk && m_level > 0) || m_phase == Phase::Fill;
+    if (afterAnswer && !in.data_from_memory_vld && in.data_from_memory != m_lastEntry) {
+        return requestText() + ": memory no longer holds the entry it answered ("
+               + hex(m_lastEntry) + "), it shows " + hex(in.data_from_memory);
+    }
+    bool advance = false;
+    bool hit = false;
+    const PortOutputs expected = expectedOutputs(in, advance, hit);
+    std::optional<std::string> mismatch;
+    if (!(expected == out)) {
+        mismatch = requestText() + ": expected " + expected.describe() + ", got " + out.describe();
+    }
+    m_hit = lookupHit(in, advance);  // after this cycle's evaluation
+    clockEdge(in, advance, hit);
+    settleAfterEdge(in);
+    return mismatch;
+}
+
+}  // namespace twe_regress

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(ResetPolicy, ScenarioRun, ::testing::Values(0, 1));
 TEST(ScenarioCoverage, CountsTheScheduleDetermines) {
     const SimRun run = runSim({"+verilator+rand+reset+1"});
     ASSERT_TRUE(run.result.exited(0)) << run.result.output;
-    const auto records = twe_test::parseCoverage(run.coverage());
+    const auto records = twe_coverage::parseCoverage(run.coverage());
     ASSERT_EQ(records.size(), 1276U);
 
     struct Expected {
@@ -94,7 +94,7 @@ TEST(ScenarioCoverage, CountsTheScheduleDetermines) {
         {"TOP.TWE.RAS16X48_K32.RAS_STACK", 228, 5, "block", 16},
     };
     for (const Expected& e : expected) {
-        EXPECT_EQ(twe_test::pointCount(records, e.hier, e.line, e.column, e.comment), e.count)
+        EXPECT_EQ(twe_coverage::pointCount(records, e.hier, e.line, e.column, e.comment), e.count)
             << e.hier << " " << e.line << ":" << e.column << " " << e.comment;
     }
 }
@@ -105,7 +105,7 @@ TEST(ScenarioCoverage, RecordsCarryTheirKeys) {
     ASSERT_TRUE(run.result.exited(0)) << run.result.output;
     int withLines = 0;
     int toggles = 0;
-    for (const auto& record : twe_test::parseCoverage(run.coverage())) {
+    for (const auto& record : twe_coverage::parseCoverage(run.coverage())) {
         for (const char* key : {"f", "l", "n", "page", "o", "h"}) {
             EXPECT_FALSE(record.key(key).empty()) << "missing " << key;
         }
@@ -126,7 +126,7 @@ TEST(ScenarioCoverage, RecordsCarryTheirKeys) {
 // Counts of every toggle point by instance hier and comment, e.g. {"TOP.TWE", "key[3]"}.
 std::map<std::pair<std::string, std::string>, uint64_t> toggleCounts(const std::string& text) {
     std::map<std::pair<std::string, std::string>, uint64_t> counts;
-    for (const auto& record : twe_test::parseCoverage(text)) {
+    for (const auto& record : twe_coverage::parseCoverage(text)) {
         if (record.key("page").rfind("v_toggle/", 0) == 0) {
             counts[{record.key("h"), record.key("o")}] = record.count;
         }
@@ -216,7 +216,7 @@ TEST(CoverageTool, ReadsRanksAndMergesRuns) {
 
     // Every point of the merge counts what the two runs counted together.
     const auto tally = [](const std::string& file, std::map<std::string, uint64_t>& counts) {
-        for (const auto& record : twe_test::parseCoverage(twe_test::readFile(file))) {
+        for (const auto& record : twe_coverage::parseCoverage(twe_test::readFile(file))) {
             std::string id;
             for (const auto& [key, value] : record.keys) id += key + "=" + value + ";";
             counts[id] += record.count;
@@ -256,9 +256,9 @@ TEST(TraceArgument, AnnouncesTheWaveformFromBothInitialBlocks) {
     const std::string plainStart = "[1] Model running...\n\n[1] Model running...\n\n";
     ASSERT_EQ(plain.compare(0, plainStart.size(), plainStart), 0);
     EXPECT_EQ(run.result.output, expectedStart + plain.substr(plainStart.size()));
-    const auto records = twe_test::parseCoverage(run.coverage());
-    EXPECT_EQ(twe_test::pointCount(records, "TOP.TWE.RAS16X48_K32", 93, 3, "if"), 1U);
-    EXPECT_EQ(twe_test::pointCount(records, "TOP.TWE", 162, 3, "if"), 1U);
+    const auto records = twe_coverage::parseCoverage(run.coverage());
+    EXPECT_EQ(twe_coverage::pointCount(records, "TOP.TWE.RAS16X48_K32", 93, 3, "if"), 1U);
+    EXPECT_EQ(twe_coverage::pointCount(records, "TOP.TWE", 162, 3, "if"), 1U);
 }
 
 // With a debug level every model function announces itself on entry; the first three

@@ -76,14 +76,6 @@ std::string makeTempDir() {
     return pattern;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in{path, std::ios::binary};
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream out{path, std::ios::binary};
     out << text;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "coverage_file.h"
+
 namespace twe_test {
 
 struct ChildResult {
@@ -29,7 +31,7 @@ ChildResult runProgram(const std::string& program, const std::vector<std::string
 // A fresh, empty directory below the system's temporary directory.
 std::string makeTempDir();
 
-std::string readFile(const std::string& path);
+using twe_coverage::readFile;
 void writeFile(const std::string& path, const std::string& text);
 bool pathExists(const std::string& path);
 

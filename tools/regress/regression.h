@@ -41,6 +41,7 @@ public:
     void finishThroughTheDesign();
 
     uint64_t ticks() const { return m_tick; }
+    bool engineLocked() const { return m_reference.locked(); }
     const EngineStats& engine() const { return m_reference.stats(); }
     const TrafficStats& traffic() const { return m_traffic.stats(); }
     VTWE& model() { return *m_model; }

@@ -1,14 +1,14 @@
-// Reader of the runtime's coverage data file (logs/coverage.dat).
+// Reader of the runtime's coverage data files (logs/coverage.dat).
 
-#ifndef TWE_TESTS_COVERAGE_FILE_H_
-#define TWE_TESTS_COVERAGE_FILE_H_
+#ifndef TWE_COVERAGE_FILE_H_
+#define TWE_COVERAGE_FILE_H_
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
-namespace twe_test {
+namespace twe_coverage {
 
 struct CoverageRecord {
     std::map<std::string, std::string> keys;  // by the file's short key names
@@ -16,6 +16,9 @@ struct CoverageRecord {
 
     std::string key(const std::string& name) const;
 };
+
+// The whole content of a file; throws if it cannot be read.
+std::string readFile(const std::string& path);
 
 // Parses every "C '...' count" line; throws on a malformed line.
 std::vector<CoverageRecord> parseCoverage(const std::string& text);
@@ -25,6 +28,6 @@ std::vector<CoverageRecord> parseCoverage(const std::string& text);
 uint64_t pointCount(const std::vector<CoverageRecord>& records, const std::string& hier,
                     int line, int column, const std::string& comment);
 
-}  // namespace twe_test
+}  // namespace twe_coverage
 
-#endif  // TWE_TESTS_COVERAGE_FILE_H_
+#endif  // TWE_COVERAGE_FILE_H_

@@ -1,13 +1,22 @@
 #include "coverage_file.h"
 
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-namespace twe_test {
+namespace twe_coverage {
 
 std::string CoverageRecord::key(const std::string& name) const {
     const auto it = keys.find(name);
     return it == keys.end() ? std::string{} : it->second;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in{path, std::ios::binary};
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // A record is C '<\1key\2value>...' count, keys and values separated by \1 and \2.
@@ -52,4 +61,4 @@ uint64_t pointCount(const std::vector<CoverageRecord>& records, const std::strin
     return found->count;
 }
 
-}  // namespace twe_test
+}  // namespace twe_coverage

@@ -15,10 +15,10 @@
 namespace {
 
 // Schedule, in ticks
-const uint64_t reset_time = 5;  // res_n low on falling edges up to here
+const uint64_t reset_time = 5;    // res_n low on falling edges up to here
 const uint64_t unlock_time = 10;  // unlock window after reset, up to here
-const uint64_t start_time = 12;  // request and memory handling from here
-const uint64_t max_time = 200;  // end-of-test inputs from here
+const uint64_t start_time = 12;   // request and memory handling from here
+const uint64_t max_time = 200;    // end-of-test inputs from here
 const uint64_t request_time_1 = 20;
 const uint64_t request_time_2 = 150;
 const uint64_t mem_delay = 20;  // from seeing a memory read to answering it
@@ -114,8 +114,8 @@ void printLogLine(const VTWE* top) {
            main_time, 0U, unsigned{top->res_n}, unsigned{top->lock}, unsigned{top->unlock},
            unsigned{top->key}, top->pte_root_addr, unsigned{top->virt_addr_in_vld},
            top->virt_addr_in, unsigned{top->data_from_memory_vld}, top->data_from_memory,
-           unsigned{top->data_to_memory_vld}, top->data_to_memory,
-           unsigned{top->phys_addr_out_vld}, top->phys_addr_out, unsigned{top->locked});
+           unsigned{top->data_to_memory_vld}, top->data_to_memory, unsigned{top->phys_addr_out_vld},
+           top->phys_addr_out, unsigned{top->locked});
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ public:
     // RAS_STACK (module STACK__D30_N10): 16 x 48-bit LIFO, changes on the falling edge.
     struct StackState {
         QData MEMORY[16];
-        CData HEAD;  // index of the top entry; 0 = empty
+        CData HEAD;         // index of the top entry; 0 = empty
         CData HEAD_PLUS_1;  // stored copies, refreshed whenever HEAD changes
         CData HEAD_MINUS_1;
         IData i;  // loop variable of the initial block
@@ -77,7 +77,7 @@ public:
     // VA48_CAM (module CAM__D48_N10_T24): 16-entry translation cache, FIFO fill.
     struct CamState {
         VlWide<3> MEMORY[16];  // bits 71:36 tag, 35:0 data
-        CData HEAD;  // entry the next write goes to
+        CData HEAD;            // entry the next write goes to
         CData HEAD_PLUS_1;
         SData compare;  // bit i: entry i matches an enabled lookup
         struct {
@@ -191,18 +191,18 @@ public:
     //----------------------------------------------------------------------
     // Working variables of the combinational logic (written before read in every pass)
 
-    VlWide<3> __Vtemp_lookup_key;  // TWE: cache key of the lookup step
+    VlWide<3> __Vtemp_lookup_key;   // TWE: cache key of the lookup step
     VlWide<3> __Vtemp_lookup_data;  // TWE: cache read data taken by the lookup step
-    VlWide<3> __Vtemp_fill_entry;  // TWE: cache entry built by the fill step
-    VlWide<3> __Vtemp_cam_result;  // VA48_CAM: entry found by the scan
+    VlWide<3> __Vtemp_fill_entry;   // TWE: cache entry built by the fill step
+    VlWide<3> __Vtemp_cam_result;   // VA48_CAM: entry found by the scan
     SData __Vtemp_cam_raw_compare;  // VA48_CAM: tag matches before gating
-    QData __Vtemp_stack_top;  // RAS_STACK: MEMORY[HEAD] as read
-    IData __Vtemp_cam_scan;  // VA48_CAM: scan index of the lookup
+    QData __Vtemp_stack_top;        // RAS_STACK: MEMORY[HEAD] as read
+    IData __Vtemp_cam_scan;         // VA48_CAM: scan index of the lookup
 
     //----------------------------------------------------------------------
     // Scheduling bookkeeping
 
-    CData clk_last;  // clk at the end of the previous pass; edges are detected against it
+    CData clk_last;           // clk at the end of the previous pass; edges are detected against it
     CData VA48_CAM_hit_last;  // change detection of the two nets that feed back
     QData RAS_STACK_rd_data_last;
     // Signal groups that may have changed since the last waveform change sample:
@@ -233,8 +233,8 @@ public:
     void __Vconfigure(VTWE__Syms* symsp, bool first);
     void _configure_coverage(VTWE__Syms* symsp, bool first);
     void __vlCoverInsert(uint32_t* countp, bool enable, const char* filenamep, int lineno,
-                         int column, const char* hierp, const char* pagep,
-                         const char* commentp, const char* linescovp);
+                         int column, const char* hierp, const char* pagep, const char* commentp,
+                         const char* linescovp);
     void _ctor_var_reset();
 
     // Scheduler

@@ -206,12 +206,12 @@ void VTWE::_configure_coverage(VTWE__Syms* __restrict symsp, bool first) {
             const ToggleNet& net = kToggleNets[i];
             const InstanceInfo& where = info(net.instance);
             for (unsigned bit = 0; bit < net.width; ++bit) {
-                const std::string comment
-                    = net.ranged ? std::string{net.name} + '[' + std::to_string(bit) + ']'
-                                 : std::string{net.name};
-                __vlCoverInsert(&symsp->coverage_counts[counterOf(static_cast<Net>(i), bit)],
-                                first, where.filename, net.line, net.column, where.hier,
-                                where.togglePage, comment.c_str(), "");
+                const std::string comment =
+                    net.ranged ? std::string{net.name} + '[' + std::to_string(bit) + ']'
+                               : std::string{net.name};
+                __vlCoverInsert(&symsp->coverage_counts[counterOf(static_cast<Net>(i), bit)], first,
+                                where.filename, net.line, net.column, where.hier, where.togglePage,
+                                comment.c_str(), "");
             }
         }
     }

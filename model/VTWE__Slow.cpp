@@ -61,8 +61,8 @@ void VTWE::__Vconfigure(VTWE__Syms* symsp, bool first) {
 
 // Register one coverage point with the runtime's coverage database.
 void VTWE::__vlCoverInsert(uint32_t* countp, bool enable, const char* filenamep, int lineno,
-                           int column, const char* hierp, const char* pagep,
-                           const char* commentp, const char* linescovp) {
+                           int column, const char* hierp, const char* pagep, const char* commentp,
+                           const char* linescovp) {
     static uint32_t fake_zero_count = 0;  // shared by every disabled point
     if (!enable) countp = &fake_zero_count;
     *countp = 0;
@@ -70,13 +70,13 @@ void VTWE::__vlCoverInsert(uint32_t* countp, bool enable, const char* filenamep,
     cov->_inserti(countp);
     cov->_insertf(__FILE__, __LINE__);  // superseded by the filename and lineno keys
     const std::string fullHier = std::string{name()} + hierp;
-    cov->_insertp("hier", name(),  //
-                  "filename", filenamep,  //
-                  "lineno", lineno,  //
-                  "column", column,  //
+    cov->_insertp("hier", name(),            //
+                  "filename", filenamep,     //
+                  "lineno", lineno,          //
+                  "column", column,          //
                   "hier", fullHier.c_str(),  //
-                  "page", pagep,  //
-                  "comment", commentp,  //
+                  "page", pagep,             //
+                  "comment", commentp,       //
                   linescovp[0] ? "linescov" : "", linescovp);
 }
 

@@ -13,12 +13,12 @@
 class alignas(VL_CACHE_LINE_BYTES) VTWE__Syms final : public VerilatedSyms {
 public:
     const char* const instance_name;
-    bool dumping = false;  // a waveform file is open and samples are written
+    bool dumping = false;         // a waveform file is open and samples are written
     VerilatedMutex dumper_mutex;  // guards dumper
     VerilatedVcdC* dumper VL_GUARDED_BY(dumper_mutex) = nullptr;
-    bool activity = false;  // the model was evaluated since the last change sample
+    bool activity = false;   // the model was evaluated since the last change sample
     uint32_t base_code = 0;  // first trace code of this model
-    bool did_init = false;  // the initial evaluation has run
+    bool did_init = false;   // the initial evaluation has run
     VTWE* const top_instance;
     uint32_t coverage_counts[twe::kCounterCount];
     VerilatedScope scope_RAS16X48_K32;

@@ -21,7 +21,7 @@ enum class Instance : uint8_t { TWE, CAM, RAS, STACK };
 
 struct InstanceInfo {
     const char* filename;  // design source file
-    const char* hier;  // hierarchy below the model's instance name
+    const char* hier;      // hierarchy below the model's instance name
     const char* linePage;
     const char* branchPage;
     const char* togglePage;
@@ -383,9 +383,9 @@ enum class Net : uint8_t {
 };
 
 enum class Share : uint8_t {
-    Own,  // one counter per bit
+    Own,    // one counter per bit
     Alias,  // a port alias: counts bit for bit on the counters of `parent`
-    Tied,  // tied to a constant: every bit counts on the tied group's one counter
+    Tied,   // tied to a constant: every bit counts on the tied group's one counter
 };
 
 struct CounterSource {
@@ -597,7 +597,7 @@ constexpr uint16_t counterOf(Cov point) { return kCounters.point[static_cast<siz
 constexpr uint16_t counterOf(Net net, unsigned bit) {
     const size_t n = static_cast<size_t>(net);
     return kToggleNets[n].counter.share == Share::Tied ? kCounters.tied
-                                                         : kCounters.netBase[n] + bit;
+                                                       : kCounters.netBase[n] + bit;
 }
 
 }  // namespace twe

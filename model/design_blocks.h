@@ -17,7 +17,7 @@ namespace twe {
 //----------------------------------------------------------------------
 // Design constants
 
-constexpr SData kTweKey = 0x6D29;  // TWE KEY: unlocks the engine
+constexpr SData kTweKey = 0x6D29;      // TWE KEY: unlocks the engine
 constexpr IData kRasKey = 0x5A3C0F96;  // RAS16X48_K32 KEY; TWE ties ras_key_int to it
 
 // TWE STATE encoding
@@ -36,8 +36,8 @@ constexpr CData kRasLocked = 1;  // RAS16X48_K32 STATE
 constexpr CData kRasUnlocked = 0;
 
 constexpr QData kPageBaseMask = (1ULL << 36) - 1;  // page-table entry bits 35:0
-constexpr QData kPageOffsetMask = 0xFFF;  // 4 KiB pages
-constexpr QData kIndexMask = 0x1FF;  // nine index bits per level
+constexpr QData kPageOffsetMask = 0xFFF;           // 4 KiB pages
+constexpr QData kIndexMask = 0x1FF;                // nine index bits per level
 
 //----------------------------------------------------------------------
 // 72-bit cache entries: tag in bits 71:36, data in bits 35:0

@@ -58,7 +58,8 @@ int countOf(const std::string& text, const std::string& what) {
 }
 
 bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size()
+           && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 //======================================================================
@@ -112,9 +113,10 @@ TEST_P(OverWideInputTest, StopsAfterTheModelRan) {
         model->eval_step();
     });
     EXPECT_TRUE(result.aborted()) << result.output;
-    EXPECT_TRUE(endsWith(result.output, std::string{"ran\n%Error: unknown:0: Testbench C set input '"}
-                                            + input.port + "' to value that overflows what the "
-                                                           "signal's width can fit\nAborting...\n"))
+    EXPECT_TRUE(endsWith(result.output,
+                         std::string{"ran\n%Error: unknown:0: Testbench C set input '"} + input.port
+                             + "' to value that overflows what the "
+                               "signal's width can fit\nAborting...\n"))
         << result.output;
 }
 
@@ -144,8 +146,9 @@ const char* const kStillChanging = "        CHANGE: TWE.sv:105: TWE.VA48_CAM_hit
 // net comes after the last pass and before the error.
 void expectNonConvergence(const std::string& output, const std::string& lastPass,
                           const std::string& error) {
-    EXPECT_TRUE(endsWith(output, error + "- See DIDNOTCONVERGE in the Verilator manual\n"
-                                         "Aborting...\n"))
+    EXPECT_TRUE(endsWith(output, error
+                                     + "- See DIDNOTCONVERGE in the Verilator manual\n"
+                                       "Aborting...\n"))
         << output;
     const size_t change = output.rfind(kStillChanging);
     ASSERT_NE(change, std::string::npos) << output;

@@ -19,18 +19,10 @@ using twe_test::ChildResult;
 
 const std::string kGolden = TWE_GOLDEN_DIR;
 
-struct SimRun {
-    std::string dir;
-    ChildResult result;
-
-    std::string coverage() const { return twe_test::readFile(dir + "/logs/coverage.dat"); }
-};
+using SimRun = twe_test::DirectoryRun;
 
 SimRun runSim(const std::vector<std::string>& args) {
-    SimRun run;
-    run.dir = twe_test::makeTempDir();
-    run.result = twe_test::runProgram(TWE_SIM_PATH, args, run.dir);
-    return run;
+    return twe_test::runInFreshDirectory(TWE_SIM_PATH, args);
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -55,7 +47,8 @@ TEST_P(ScenarioRun, PrintsTheReviewedLogAndCoverage) {
     const SimRun run = runSim({"+verilator+rand+reset+" + policy});
     ASSERT_TRUE(run.result.exited(0)) << run.result.output;
     EXPECT_EQ(run.result.output, twe_test::readFile(kGolden + "/scenario.stdout"));
-    EXPECT_EQ(run.coverage(), twe_test::readFile(kGolden + "/coverage_reset" + policy + ".dat"));
+    EXPECT_EQ(run.file("logs/coverage.dat"),
+              twe_test::readFile(kGolden + "/coverage_reset" + policy + ".dat"));
 }
 
 INSTANTIATE_TEST_SUITE_P(ResetPolicy, ScenarioRun, ::testing::Values(0, 1));
@@ -65,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(ResetPolicy, ScenarioRun, ::testing::Values(0, 1));
 TEST(ScenarioCoverage, CountsTheScheduleDetermines) {
     const SimRun run = runSim({"+verilator+rand+reset+1"});
     ASSERT_TRUE(run.result.exited(0)) << run.result.output;
-    const auto records = twe_coverage::parseCoverage(run.coverage());
+    const auto records = twe_coverage::parseCoverage(run.file("logs/coverage.dat"));
     ASSERT_EQ(records.size(), 1276U);
 
     struct Expected {
@@ -77,18 +70,18 @@ TEST(ScenarioCoverage, CountsTheScheduleDetermines) {
     } const expected[] = {
         {"TOP.TWE", 174, 1, "block", 100},  // rising edges, ticks 3 to 201
         {"TOP.TWE", 175, 3, "if", 97},
-        {"TOP.TWE", 175, 4, "else", 3},  // reset at ticks 3, 5 and 201
-        {"TOP.TWE", 181, 3, "if", 1},  // the end-of-simulation command
-        {"TOP.TWE", 225, 2, "if", 2},  // two requests started
-        {"TOP.TWE", 238, 2, "if", 2},  // the hit, in both passes that see it
-        {"TOP.TWE", 339, 25, "block", 2},  // the fill step, ticks 115 and 116
+        {"TOP.TWE", 175, 4, "else", 3},         // reset at ticks 3, 5 and 201
+        {"TOP.TWE", 181, 3, "if", 1},           // the end-of-simulation command
+        {"TOP.TWE", 225, 2, "if", 2},           // two requests started
+        {"TOP.TWE", 238, 2, "if", 2},           // the hit, in both passes that see it
+        {"TOP.TWE", 339, 25, "block", 2},       // the fill step, ticks 115 and 116
         {"TOP.TWE.VA48_CAM", 397, 5, "if", 1},  // one translation written
         {"TOP.TWE.VA48_CAM", 423, 37, "block", 3},
         {"TOP.TWE.VA48_CAM", 424, 3, "block", 48},
         {"TOP.TWE.VA48_CAM", 416, 5, "if", 0},
         {"TOP.TWE.RAS16X48_K32", 114, 3, "if", 0},
         {"TOP.TWE.RAS16X48_K32", 114, 4, "else", 100},
-        {"TOP.TWE.RAS16X48_K32", 93, 4, "else", 1},  // no +trace
+        {"TOP.TWE.RAS16X48_K32", 93, 4, "else", 1},                // no +trace
         {"TOP.TWE.RAS16X48_K32.RAS_STACK", 241, 1, "block", 100},  // falling edges 2 to 200
         {"TOP.TWE.RAS16X48_K32.RAS_STACK", 242, 4, "else", 3},
         {"TOP.TWE.RAS16X48_K32.RAS_STACK", 228, 5, "block", 16},
@@ -105,7 +98,7 @@ TEST(ScenarioCoverage, RecordsCarryTheirKeys) {
     ASSERT_TRUE(run.result.exited(0)) << run.result.output;
     int withLines = 0;
     int toggles = 0;
-    for (const auto& record : twe_coverage::parseCoverage(run.coverage())) {
+    for (const auto& record : twe_coverage::parseCoverage(run.file("logs/coverage.dat"))) {
         for (const char* key : {"f", "l", "n", "page", "o", "h"}) {
             EXPECT_FALSE(record.key(key).empty()) << "missing " << key;
         }
@@ -148,7 +141,7 @@ TEST_P(ScenarioToggles, FollowTheSamplingRules) {
     const int policy = GetParam();
     const SimRun run = runSim({"+verilator+rand+reset+" + std::to_string(policy)});
     ASSERT_TRUE(run.result.exited(0)) << run.result.output;
-    const auto counts = toggleCounts(run.coverage());
+    const auto counts = toggleCounts(run.file("logs/coverage.dat"));
     ASSERT_EQ(counts.size(), 1165U);
     const auto count = [&](twe::Net net, unsigned bit) { return counts.at(togglePoint(net, bit)); };
 
@@ -172,7 +165,8 @@ TEST_P(ScenarioToggles, FollowTheSamplingRules) {
         const twe::ToggleNet& info = twe::kToggleNets[n];
         for (unsigned bit = 0; bit < info.width; ++bit) {
             switch (info.counter.share) {
-            case twe::Share::Own: break;
+            case twe::Share::Own:
+                break;
             case twe::Share::Alias:
                 EXPECT_EQ(count(net, bit), count(info.counter.parent, bit))
                     << info.name << "[" << bit << "] in " << togglePoint(net, bit).first;
@@ -241,22 +235,21 @@ TEST(RandomReset, SeedReproducesTheRunAndTheLogIsUnchanged) {
     ASSERT_TRUE(first.result.exited(0)) << first.result.output;
     ASSERT_TRUE(second.result.exited(0)) << second.result.output;
     EXPECT_EQ(first.result.output, twe_test::readFile(kGolden + "/scenario.stdout"));
-    EXPECT_EQ(first.coverage(), second.coverage());
+    EXPECT_EQ(first.file("logs/coverage.dat"), second.file("logs/coverage.dat"));
 }
 
 TEST(TraceArgument, AnnouncesTheWaveformFromBothInitialBlocks) {
     const SimRun run = runSim({"+verilator+rand+reset+0", "+trace"});
     ASSERT_TRUE(run.result.exited(0)) << run.result.output;
-    const std::string expectedStart =
-        "[1] Tracing to logs/vlt_dump.vcd...\n\n"
-        "[1] Model running...\n\n"
-        "[1] Tracing to logs/vlt_dump.vcd...\n\n"
-        "[1] Model running...\n\n";
+    const std::string expectedStart = "[1] Tracing to logs/vlt_dump.vcd...\n\n"
+                                      "[1] Model running...\n\n"
+                                      "[1] Tracing to logs/vlt_dump.vcd...\n\n"
+                                      "[1] Model running...\n\n";
     const std::string plain = twe_test::readFile(kGolden + "/scenario.stdout");
     const std::string plainStart = "[1] Model running...\n\n[1] Model running...\n\n";
     ASSERT_EQ(plain.compare(0, plainStart.size(), plainStart), 0);
     EXPECT_EQ(run.result.output, expectedStart + plain.substr(plainStart.size()));
-    const auto records = twe_coverage::parseCoverage(run.coverage());
+    const auto records = twe_coverage::parseCoverage(run.file("logs/coverage.dat"));
     EXPECT_EQ(twe_coverage::pointCount(records, "TOP.TWE.RAS16X48_K32", 93, 3, "if"), 1U);
     EXPECT_EQ(twe_coverage::pointCount(records, "TOP.TWE", 162, 3, "if"), 1U);
 }
@@ -298,7 +291,8 @@ TEST(DebugLevel, EveryFunctionAnnouncesItselfInScheduleOrder) {
     };
     pass(nullptr);  // the settle loop's pass
     step(nullptr);  // tick 1: the clock seen at the first step is no edge
-    for (const char* clockedLogic : {"+    VTWE::_sequent__TOP__4", "+    VTWE::_sequent__TOP__3"}) {
+    for (const char* clockedLogic :
+         {"+    VTWE::_sequent__TOP__4", "+    VTWE::_sequent__TOP__3"}) {
         expected.push_back("+++++TOP Evaluate VTWE::eval");
         expected.push_back("+    VTWE::_eval_debug_assertions");
         step(clockedLogic);

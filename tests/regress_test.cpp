@@ -18,16 +18,10 @@ namespace {
 
 using twe_test::ChildResult;
 
-struct RegressRun {
-    std::string dir;
-    ChildResult result;
-};
+using RegressRun = twe_test::DirectoryRun;
 
 RegressRun runRegress(const std::vector<std::string>& args) {
-    RegressRun run;
-    run.dir = twe_test::makeTempDir();
-    run.result = twe_test::runProgram(TWE_REGRESS_PATH, args, run.dir);
-    return run;
+    return twe_test::runInFreshDirectory(TWE_REGRESS_PATH, args);
 }
 
 // The first number on the summary line that starts with `label`.
@@ -48,16 +42,16 @@ uint64_t summaryFigure(const std::string& output, const std::string& label) {
 // and the traffic reached hits, walks, withdrawals, locks, wrong keys and resets.
 TEST(ShortRegression, SeedsPassWithEveryKindOfTraffic) {
     std::map<std::string, uint64_t> totals;
-    const char* const figures[] = {"translations", "page-table reads", "withdrawn",
-                                   "lock commands", "unlock attempts", "resets"};
+    const char* const figures[] = {"translations",  "page-table reads", "withdrawn",
+                                   "lock commands", "unlock attempts",  "resets"};
     for (const char* seed : {"11", "12", "13"}) {
         const RegressRun run = runRegress({"--seed", seed, "--ticks", "100000"});
         ASSERT_TRUE(run.result.exited(0)) << run.result.output;
         EXPECT_NE(run.result.output.find("\nPASSED\n"), std::string::npos) << run.result.output;
         EXPECT_EQ(summaryFigure(run.result.output, "mismatches"), 0U);
-        for (const char* figure : figures) totals[figure] += summaryFigure(run.result.output, figure);
-        const auto records = twe_coverage::parseCoverage(
-            twe_test::readFile(run.dir + "/logs/coverage.dat"));
+        for (const char* figure : figures)
+            totals[figure] += summaryFigure(run.result.output, figure);
+        const auto records = twe_coverage::parseCoverage(run.file("logs/coverage.dat"));
         EXPECT_EQ(records.size(), 1276U);
         // A hit, a walk to the end, and a request withdrawn in the cycle of its result.
         EXPECT_GT(twe_coverage::pointCount(records, "TOP.TWE", 238, 2, "if"), 0U);
@@ -72,9 +66,7 @@ TEST(ShortRegression, SeedRepeatsTheRunExactly) {
     const RegressRun second = runRegress({"--seed", "5", "--ticks", "60000"});
     const RegressRun other = runRegress({"--seed", "6", "--ticks", "60000"});
     ASSERT_TRUE(first.result.exited(0) && second.result.exited(0) && other.result.exited(0));
-    const auto coverage = [](const RegressRun& run) {
-        return twe_test::readFile(run.dir + "/logs/coverage.dat");
-    };
+    const auto coverage = [](const RegressRun& run) { return run.file("logs/coverage.dat"); };
     EXPECT_EQ(first.result.output, second.result.output);
     EXPECT_EQ(coverage(first), coverage(second));
     EXPECT_NE(coverage(first), coverage(other));
@@ -82,12 +74,13 @@ TEST(ShortRegression, SeedRepeatsTheRunExactly) {
 
 // With --finish the run ends through the design's own command.
 TEST(ShortRegression, FinishEndsThroughTheDesign) {
-    const RegressRun run = runRegress({"--ticks", "2000", "--finish", "--coverage-file", "end.dat"});
+    const RegressRun run =
+        runRegress({"--ticks", "2000", "--finish", "--coverage-file", "end.dat"});
     ASSERT_TRUE(run.result.exited(0)) << run.result.output;
     EXPECT_NE(run.result.output.find("*-* All Finished *-*\n- TWE.sv:183: Verilog $finish\n"),
               std::string::npos)
         << run.result.output;
-    const auto records = twe_coverage::parseCoverage(twe_test::readFile(run.dir + "/end.dat"));
+    const auto records = twe_coverage::parseCoverage(run.file("end.dat"));
     EXPECT_EQ(twe_coverage::pointCount(records, "TOP.TWE", 181, 3, "if"), 1U);
 }
 
@@ -116,13 +109,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadArguments{"UnknownFlag", {"--tick", "5"}, "unknown argument '--tick'"},
         BadArguments{"MissingValue", {"--seed"}, "--seed needs a value"},
-        BadArguments{"NonNumeric", {"--ticks", "many"},
+        BadArguments{"NonNumeric",
+                     {"--ticks", "many"},
                      "--ticks needs a non-negative whole number, not 'many'"},
-        BadArguments{"Negative", {"--ticks", "-100"},
+        BadArguments{"Negative",
+                     {"--ticks", "-100"},
                      "--ticks needs a non-negative whole number, not '-100'"},
-        BadArguments{"TrailingGarbage", {"--seed", "7x"},
+        BadArguments{"TrailingGarbage",
+                     {"--seed", "7x"},
                      "--seed needs a non-negative whole number, not '7x'"},
-        BadArguments{"TooLarge", {"--ticks", "99999999999999999999999"},
+        BadArguments{"TooLarge",
+                     {"--ticks", "99999999999999999999999"},
                      "--ticks value is too large: 99999999999999999999999"},
         BadArguments{"EmptyCoveragePath", {"--coverage-file", ""}, "--coverage-file needs a path"}),
     [](const auto& info) { return std::string{info.param.name}; });

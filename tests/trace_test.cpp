@@ -31,19 +31,11 @@ using twe_test::VcdFile;
 
 const std::string kGolden = TWE_GOLDEN_DIR;
 
-struct TracedRun {
-    std::string dir;
-    ChildResult result;
-
-    std::string waveform() const { return twe_test::readFile(dir + "/logs/vlt_dump.vcd"); }
-};
+using TracedRun = twe_test::DirectoryRun;
 
 TracedRun runTraced(std::vector<std::string> args) {
-    TracedRun run;
-    run.dir = twe_test::makeTempDir();
     args.push_back("+trace");
-    run.result = twe_test::runProgram(TWE_SIM_PATH, args, run.dir);
-    return run;
+    return twe_test::runInFreshDirectory(TWE_SIM_PATH, args);
 }
 
 // One traced scenario run under reset policy 0, shared by the tests that read it.
@@ -52,7 +44,7 @@ protected:
     static void SetUpTestSuite() {
         run_ = new TracedRun{runTraced({"+verilator+rand+reset+0"})};
         ASSERT_TRUE(run_->result.exited(0)) << run_->result.output;
-        vcd_ = new VcdFile{run_->waveform()};
+        vcd_ = new VcdFile{run_->file("logs/vlt_dump.vcd")};
     }
     static void TearDownTestSuite() {
         delete vcd_;
@@ -69,7 +61,8 @@ TracedRun* TracedScenario::run_ = nullptr;
 VcdFile* TracedScenario::vcd_ = nullptr;
 
 TEST_F(TracedScenario, WritesTheReviewedWaveform) {
-    EXPECT_EQ(run_->waveform(), twe_test::readFile(kGolden + "/scenario_reset0.vcd"));
+    EXPECT_EQ(run_->file("logs/vlt_dump.vcd"),
+              twe_test::readFile(kGolden + "/scenario_reset0.vcd"));
 }
 
 TEST_F(TracedScenario, DeclaresEveryNameUnderItsInstanceScope) {
@@ -84,8 +77,7 @@ TEST_F(TracedScenario, DeclaresEveryNameUnderItsInstanceScope) {
     EXPECT_EQ(codes.size(), 122U);
     // The cache's initial-block loop variable sits in the scope of its named block.
     EXPECT_EQ(scopes, (std::set<std::string>{"TOP", "TOP.TWE", "TOP.TWE.VA48_CAM",
-                                             "TOP.TWE.VA48_CAM.unnamedblk1",
-                                             "TOP.TWE.RAS16X48_K32",
+                                             "TOP.TWE.VA48_CAM.unnamedblk1", "TOP.TWE.RAS16X48_K32",
                                              "TOP.TWE.RAS16X48_K32.RAS_STACK"}));
     EXPECT_EQ(vcd().var("TOP.TWE.VA48_CAM.MEMORY[15]").width, 72);
     EXPECT_EQ(vcd().var("TOP.TWE.RAS16X48_K32.RAS_STACK.MEMORY[15]").width, 48);
@@ -168,9 +160,10 @@ TEST_F(TracedScenario, AgreesWithTheLog) {
     }
     // The fill wrote tag virt_addr_in[47:12] and the level-3 entry's page base.
     EXPECT_EQ(vcd().bitsAt(vcd().var("TOP.TWE.VA48_CAM.MEMORY[0]").code, 117),
-              "000100100011010001010110011110001001"  // 0x123456789
+              "000100100011010001010110011110001001"    // 0x123456789
               "001100110011001100110011001100110011");  // 0x333333333
-    EXPECT_EQ(vcd().bitsAt(vcd().var("TOP.TWE.VA48_CAM.MEMORY[0]").code, 116), std::string(72, '0'));
+    EXPECT_EQ(vcd().bitsAt(vcd().var("TOP.TWE.VA48_CAM.MEMORY[0]").code, 116),
+              std::string(72, '0'));
 }
 
 //======================================================================
@@ -210,9 +203,9 @@ protected:
 // Without evaluation since the last sample nothing is written, and a group whose flag is
 // clear is skipped; the ports are compared in every sample.
 TEST_F(ChangeSampleGating, GroupsAreWrittenOnlyWhenFlagged) {
-    model_->TWE.STATE = 3;  // a rising-edge register
+    model_->TWE.STATE = 3;       // a rising-edge register
     model_->TWE.NEXT_STATE = 4;  // a combinational net
-    model_->key = 0x1234;  // a port
+    model_->key = 0x1234;        // a port
     model_->syms->activity = false;
     writer_->dump(uint64_t{2});
     EXPECT_EQ(bitsAt("TOP.TWE.STATE", 2), "111");
@@ -280,9 +273,8 @@ TEST(WaveformFile, TracingWithoutTraceEverOnIsFatal) {
         model->eval_step();
     });
     EXPECT_TRUE(result.aborted()) << result.output;
-    const std::string error =
-        "%Error: VTWE__Trace__Slow.cpp:38: Turning on wave traces requires "
-        "Verilated::traceEverOn(true) call before time 0.\nAborting...\n";
+    const std::string error = "%Error: VTWE__Trace__Slow.cpp:38: Turning on wave traces requires "
+                              "Verilated::traceEverOn(true) call before time 0.\nAborting...\n";
     ASSERT_GE(result.output.size(), error.size());
     EXPECT_EQ(result.output.substr(result.output.size() - error.size()), error);
 }

@@ -192,10 +192,18 @@ const TracedName kTracedNames[] = {
 
 void declare(VerilatedVcd* tracep, uint32_t code, const TracedName& t, bool array, int index) {
     switch (t.decl) {
-    case Decl::Bit: tracep->declBit(code, t.name, array, index); break;
-    case Decl::Bus: tracep->declBus(code, t.name, array, index, t.msb, t.lsb); break;
-    case Decl::Quad: tracep->declQuad(code, t.name, array, index, t.msb, t.lsb); break;
-    case Decl::Array: tracep->declArray(code, t.name, array, index, t.msb, t.lsb); break;
+    case Decl::Bit:
+        tracep->declBit(code, t.name, array, index);
+        break;
+    case Decl::Bus:
+        tracep->declBus(code, t.name, array, index, t.msb, t.lsb);
+        break;
+    case Decl::Quad:
+        tracep->declQuad(code, t.name, array, index, t.msb, t.lsb);
+        break;
+    case Decl::Array:
+        tracep->declArray(code, t.name, array, index, t.msb, t.lsb);
+        break;
     }
 }
 
@@ -276,7 +284,8 @@ void VTWE::traceInitSub0(void* userp, VerilatedVcd* tracep) {
             declare(tracep, base + t.code, t, false, -1);
             continue;
         }
-        for (int i = 0; i < t.elements; ++i) declare(tracep, base + t.code + i * t.stride, t, true, i);
+        for (int i = 0; i < t.elements; ++i)
+            declare(tracep, base + t.code + i * t.stride, t, true, i);
     }
 }
 

@@ -17,23 +17,51 @@
 
 namespace twe {
 
-// Change groups, each a contiguous range of codes.
-inline constexpr uint32_t kFirstCode = 1;
-inline constexpr uint32_t kLastCode = 187;  // codes 154 to 187 are constants (full sample only)
-
-// Writes every value of a full sample.
-class FullSample {
+// Writes the values of one sample into the writer's buffer: every value (a full sample),
+// or only those that differ from the ones last written, at one comparison each (a change
+// sample).
+template <bool Full>
+class Sample {
 public:
-    FullSample(VerilatedVcd::Buffer* buffer, uint32_t baseCode)
+    Sample(VerilatedVcd::Buffer* buffer, uint32_t baseCode)
         : m_buffer{buffer}
         , m_base{buffer->oldp(baseCode)} {}
-    void bit(uint32_t code, CData v) { m_buffer->fullBit(m_base + code, v); }
-    void cdata(uint32_t code, CData v, int bits) { m_buffer->fullCData(m_base + code, v, bits); }
-    void sdata(uint32_t code, SData v) { m_buffer->fullSData(m_base + code, v, 16); }
-    void idata(uint32_t code, IData v) { m_buffer->fullIData(m_base + code, v, 32); }
-    void qdata(uint32_t code, QData v, int bits) { m_buffer->fullQData(m_base + code, v, bits); }
+
+    void bit(uint32_t code, CData v) {
+        if constexpr (Full)
+            m_buffer->fullBit(m_base + code, v);
+        else
+            m_buffer->chgBit(m_base + code, v);
+    }
+    void cdata(uint32_t code, CData v, int bits) {
+        if constexpr (Full)
+            m_buffer->fullCData(m_base + code, v, bits);
+        else
+            m_buffer->chgCData(m_base + code, v, bits);
+    }
+    void sdata(uint32_t code, SData v) {
+        if constexpr (Full)
+            m_buffer->fullSData(m_base + code, v, 16);
+        else
+            m_buffer->chgSData(m_base + code, v, 16);
+    }
+    void idata(uint32_t code, IData v) {
+        if constexpr (Full)
+            m_buffer->fullIData(m_base + code, v, 32);
+        else
+            m_buffer->chgIData(m_base + code, v, 32);
+    }
+    void qdata(uint32_t code, QData v, int bits) {
+        if constexpr (Full)
+            m_buffer->fullQData(m_base + code, v, bits);
+        else
+            m_buffer->chgQData(m_base + code, v, bits);
+    }
     void wdata(uint32_t code, const VlWide<3>& v) {
-        m_buffer->fullWData(m_base + code, v.data(), 72);
+        if constexpr (Full)
+            m_buffer->fullWData(m_base + code, v.data(), 72);
+        else
+            m_buffer->chgWData(m_base + code, v.data(), 72);
     }
 
 private:
@@ -41,25 +69,8 @@ private:
     uint32_t* const m_base;
 };
 
-// Writes only the values that differ from the ones last written: one comparison each.
-class ChangeSample {
-public:
-    ChangeSample(VerilatedVcd::Buffer* buffer, uint32_t baseCode)
-        : m_buffer{buffer}
-        , m_base{buffer->oldp(baseCode)} {}
-    void bit(uint32_t code, CData v) { m_buffer->chgBit(m_base + code, v); }
-    void cdata(uint32_t code, CData v, int bits) { m_buffer->chgCData(m_base + code, v, bits); }
-    void sdata(uint32_t code, SData v) { m_buffer->chgSData(m_base + code, v, 16); }
-    void idata(uint32_t code, IData v) { m_buffer->chgIData(m_base + code, v, 32); }
-    void qdata(uint32_t code, QData v, int bits) { m_buffer->chgQData(m_base + code, v, bits); }
-    void wdata(uint32_t code, const VlWide<3>& v) {
-        m_buffer->chgWData(m_base + code, v.data(), 72);
-    }
-
-private:
-    VerilatedVcd::Buffer* const m_buffer;
-    uint32_t* const m_base;
-};
+using FullSample = Sample<true>;
+using ChangeSample = Sample<false>;
 
 //----------------------------------------------------------------------
 // Group 0: loop variables of the initial blocks (changed only by initial/settle)
@@ -128,7 +139,7 @@ VL_ATTR_ALWINLINE void sampleRisingEdgeGroup(const VTWE& m, Sample& s) {
 template <class Sample>
 VL_ATTR_ALWINLINE void sampleFallingEdgeGroup(const VTWE& m, Sample& s) {
     const VTWE::StackState& stack = m.TWE.RAS16X48_K32.RAS_STACK;
-    s.bit(94, stack.HEAD == 0);  // empty
+    s.bit(94, stack.HEAD == 0);   // empty
     s.bit(95, stack.HEAD == 15);  // full
     for (uint32_t i = 0; i < 16; ++i) s.qdata(96 + 2 * i, stack.MEMORY[i], 48);
     s.cdata(128, stack.HEAD, 4);
@@ -166,37 +177,37 @@ VL_ATTR_ALWINLINE void samplePortGroup(const VTWE& m, Sample& s) {
 
 inline void sampleConstants(FullSample& s) {
     static const VlWide<3> zero72{};
-    s.idata(154, 16);  // KEY_WIDTH, VA48_CAM_NUM_OF_ENTRIES, RAS_SIZE
+    s.idata(154, 16);       // KEY_WIDTH, VA48_CAM_NUM_OF_ENTRIES, RAS_SIZE
     s.sdata(155, kTweKey);  // TWE KEY
-    s.idata(156, 2);  // VAXX_MODE_WIDTH
-    s.idata(157, 48);  // VA48_ADDR_WIDTH, PA48_ADDR_WIDTH, RAS_WIDTH
-    s.idata(158, 12);  // index and page-offset widths, VA48_PTE_LEVEL3_LOW
-    s.idata(159, 40);  // VA48_PTE_ENTRY_WIDTH
-    s.idata(160, 36);  // VA48_PTE_PAGE_BASE_ADDR_WIDTH, VA48_CAM_TAG_WIDTH
-    s.idata(161, 4);  // VAXX_PTE_PAGE_STATUS_WIDTH
-    s.idata(162, 9);  // VA48_PTE_OFFSET_SIZE
-    s.idata(163, 47);  // VA48_PTE_LEVEL0_HIGH
+    s.idata(156, 2);        // VAXX_MODE_WIDTH
+    s.idata(157, 48);       // VA48_ADDR_WIDTH, PA48_ADDR_WIDTH, RAS_WIDTH
+    s.idata(158, 12);       // index and page-offset widths, VA48_PTE_LEVEL3_LOW
+    s.idata(159, 40);       // VA48_PTE_ENTRY_WIDTH
+    s.idata(160, 36);       // VA48_PTE_PAGE_BASE_ADDR_WIDTH, VA48_CAM_TAG_WIDTH
+    s.idata(161, 4);        // VAXX_PTE_PAGE_STATUS_WIDTH
+    s.idata(162, 9);        // VA48_PTE_OFFSET_SIZE
+    s.idata(163, 47);       // VA48_PTE_LEVEL0_HIGH
     s.idata(164, 39);
     s.idata(165, 38);
     s.idata(166, 30);
     s.idata(167, 29);
     s.idata(168, 21);
-    s.idata(169, 20);  // VA48_PTE_LEVEL3_HIGH
-    s.idata(170, 72);  // VA48_CAM_ENTRY_WIDTH
-    s.wdata(171, zero72);  // VA48_ZERO_PTE, ZERO_CAM_ENTRY, VA48_CAM ZERO_DATA
-    s.qdata(174, 0, 48);  // 48-bit zeros and the tied-off ras_in_addr_int
+    s.idata(169, 20);       // VA48_PTE_LEVEL3_HIGH
+    s.idata(170, 72);       // VA48_CAM_ENTRY_WIDTH
+    s.wdata(171, zero72);   // VA48_ZERO_PTE, ZERO_CAM_ENTRY, VA48_CAM ZERO_DATA
+    s.qdata(174, 0, 48);    // 48-bit zeros and the tied-off ras_in_addr_int
     s.idata(176, kRasKey);  // ras_key_int, RAS16X48_K32 key and KEY
-    s.bit(177, 0);  // tied-off request inputs, DO_READ_STACK, DO_WRITE_STACK
-    s.idata(178, 72);  // VA48_CAM DATA_WIDTH
-    s.idata(179, 16);  // VA48_CAM NUM_ENTRIES, RAS_STACK num_of_entries
-    s.idata(180, 36);  // VA48_CAM TAG_WIDTH
-    s.idata(181, 4);  // VA48_CAM ADDR_WIDTH
-    s.idata(182, 36);  // VA48_CAM ENTRY_WIDTH
-    s.cdata(183, 0, 4);  // ZERO_ADDR
-    s.idata(184, 32);  // RAS16X48_K32 KEY_WIDTH
-    s.bit(185, 1);  // RAS16X48_K32 IS_KEY_MATCH
-    s.idata(186, 48);  // RAS_STACK data_width
-    s.idata(187, 4);  // RAS_STACK addr_width
+    s.bit(177, 0);          // tied-off request inputs, DO_READ_STACK, DO_WRITE_STACK
+    s.idata(178, 72);       // VA48_CAM DATA_WIDTH
+    s.idata(179, 16);       // VA48_CAM NUM_ENTRIES, RAS_STACK num_of_entries
+    s.idata(180, 36);       // VA48_CAM TAG_WIDTH
+    s.idata(181, 4);        // VA48_CAM ADDR_WIDTH
+    s.idata(182, 36);       // VA48_CAM ENTRY_WIDTH
+    s.cdata(183, 0, 4);     // ZERO_ADDR
+    s.idata(184, 32);       // RAS16X48_K32 KEY_WIDTH
+    s.bit(185, 1);          // RAS16X48_K32 IS_KEY_MATCH
+    s.idata(186, 48);       // RAS_STACK data_width
+    s.idata(187, 4);        // RAS_STACK addr_width
 }
 
 }  // namespace twe

@@ -76,6 +76,13 @@ std::string makeTempDir() {
     return pattern;
 }
 
+DirectoryRun runInFreshDirectory(const std::string& program, const std::vector<std::string>& args) {
+    DirectoryRun run;
+    run.dir = makeTempDir();
+    run.result = runProgram(program, args, run.dir);
+    return run;
+}
+
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream out{path, std::ios::binary};
     out << text;

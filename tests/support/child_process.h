@@ -11,9 +11,11 @@
 
 namespace twe_test {
 
+using twe_coverage::readFile;
+
 struct ChildResult {
-    int exitCode = -1;  // valid when the child exited
-    int signal = 0;  // non-zero when the child was killed by a signal
+    int exitCode = -1;   // valid when the child exited
+    int signal = 0;      // non-zero when the child was killed by a signal
     std::string output;  // standard output and standard error, interleaved
 
     bool exited(int code) const { return signal == 0 && exitCode == code; }
@@ -31,7 +33,16 @@ ChildResult runProgram(const std::string& program, const std::vector<std::string
 // A fresh, empty directory below the system's temporary directory.
 std::string makeTempDir();
 
-using twe_coverage::readFile;
+// A program run in a fresh directory of its own, and what it left there.
+struct DirectoryRun {
+    std::string dir;
+    ChildResult result;
+
+    std::string file(const std::string& relative) const { return readFile(dir + "/" + relative); }
+};
+
+DirectoryRun runInFreshDirectory(const std::string& program, const std::vector<std::string>& args);
+
 void writeFile(const std::string& path, const std::string& text);
 bool pathExists(const std::string& path);
 

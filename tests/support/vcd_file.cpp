@@ -48,7 +48,8 @@ VcdFile::VcdFile(const std::string& text) {
                 in >> word;
                 inDefinitions = false;
             } else if (word[0] == '$') {
-                while (word != "$end" && in >> word) {}
+                while (word != "$end" && in >> word) {
+                }
             }
             continue;
         }

@@ -13,7 +13,7 @@ namespace twe_test {
 
 struct VcdVar {
     std::string scope;  // dotted, e.g. "TOP.TWE.VA48_CAM"
-    std::string name;  // as declared, with a range or element index, e.g. "MEMORY[3]"
+    std::string name;   // as declared, with a range or element index, e.g. "MEMORY[3]"
     std::string code;
     int width = 0;
 

@@ -175,8 +175,9 @@ struct ScanCase {
 };
 
 constexpr ScanCase kScanCases[] = {
-    {"NoLookup", 0, 0x100, 16},   {"Miss", 1, 0x999, 16},       {"MatchAtEntry0", 1, 0x100, 0},
-    {"MatchAtEntry3", 1, 0x103, 3}, {"MatchAtEntry15", 1, 0x10f, 15},
+    {"NoLookup", 0, 0x100, 16},       {"Miss", 1, 0x999, 16},
+    {"MatchAtEntry0", 1, 0x100, 0},   {"MatchAtEntry3", 1, 0x103, 3},
+    {"MatchAtEntry15", 1, 0x10f, 15},
 };
 
 class CacheScanCoverageTest : public CacheTest, public ::testing::WithParamInterface<ScanCase> {};

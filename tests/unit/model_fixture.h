@@ -40,10 +40,10 @@ struct Outputs {
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Outputs& o) {
-    return os << std::hex << "{locked=" << o.locked << " pa_vld=" << o.phys_addr_out_vld
-              << " pa=0x" << o.phys_addr_out << " mem_vld=" << o.data_to_memory_vld
-              << " mem=0x" << o.data_to_memory << " active=" << o.twe_active
-              << " next=" << o.next_state << "}" << std::dec;
+    return os << std::hex << "{locked=" << o.locked << " pa_vld=" << o.phys_addr_out_vld << " pa=0x"
+              << o.phys_addr_out << " mem_vld=" << o.data_to_memory_vld << " mem=0x"
+              << o.data_to_memory << " active=" << o.twe_active << " next=" << o.next_state << "}"
+              << std::dec;
 }
 
 // Names a parameterised test after the `name` field of its case.
@@ -161,9 +161,8 @@ protected:
     }
 
     Outputs outputs() const {
-        return {m->locked,         m->phys_addr_out_vld,  m->phys_addr_out,
-                m->data_to_memory_vld, m->data_to_memory, m->twe_active,
-                m->TWE.NEXT_STATE};
+        return {m->locked,         m->phys_addr_out_vld, m->phys_addr_out, m->data_to_memory_vld,
+                m->data_to_memory, m->twe_active,        m->TWE.NEXT_STATE};
     }
 
     uint32_t* counts() { return m->syms->coverage_counts; }

@@ -99,8 +99,8 @@ struct EdgeCase {
     CData wr;
     int headAfter;
     int writtenEntry;  // -1: no entry written
-    Cov popBranch;  // point of line 243 that counts
-    Cov writeBranch;  // point of line 244 or 245 that counts
+    Cov popBranch;     // point of line 243 that counts
+    Cov writeBranch;   // point of line 244 or 245 that counts
 };
 
 constexpr EdgeCase kEdgeCases[] = {
@@ -114,8 +114,8 @@ constexpr EdgeCase kEdgeCases[] = {
     {"ReplaceTopOnFull", 15, 1, 1, 15, 15, Cov::STACK_243_else, Cov::STACK_245_if},
 };
 
-constexpr Cov kEdgeBranches[] = {Cov::STACK_243_if, Cov::STACK_243_else, Cov::STACK_244_if,
-                                 Cov::STACK_244_else, Cov::STACK_245_if, Cov::STACK_245_else};
+constexpr Cov kEdgeBranches[] = {Cov::STACK_243_if,   Cov::STACK_243_else, Cov::STACK_244_if,
+                                 Cov::STACK_244_else, Cov::STACK_245_if,   Cov::STACK_245_else};
 
 class StackEdgeTest : public StackTest, public ::testing::WithParamInterface<EdgeCase> {};
 

@@ -79,7 +79,7 @@ TEST_F(ToggleTest, CombinationalNetsCountInEveryPass) {
 TEST_F(ToggleTest, RegistersCountOnlyAtTheirEdge) {
     const auto camHead = netCounts(twe::Net::CAM_HEAD);
     const auto stackHead = netCounts(twe::Net::STACK_HEAD);
-    m->TWE.VA48_CAM.HEAD = 5;  // bits 0 and 2
+    m->TWE.VA48_CAM.HEAD = 5;                // bits 0 and 2
     m->TWE.RAS16X48_K32.RAS_STACK.HEAD = 3;  // bits 0 and 1
     settle();
     EXPECT_EQ(netCounts(twe::Net::CAM_HEAD), camHead);
@@ -91,9 +91,9 @@ TEST_F(ToggleTest, RegistersCountOnlyAtTheirEdge) {
     EXPECT_EQ(netCounts(twe::Net::STACK_HEAD), stackHead);
 
     fallingEdge();
-    EXPECT_EQ(netCounts(twe::Net::STACK_HEAD),
-              (std::vector<uint32_t>{stackHead[0] + 1, stackHead[1] + 1, stackHead[2],
-                                     stackHead[3]}));
+    EXPECT_EQ(
+        netCounts(twe::Net::STACK_HEAD),
+        (std::vector<uint32_t>{stackHead[0] + 1, stackHead[1] + 1, stackHead[2], stackHead[3]}));
 }
 
 // The nets tied to constants are compared only in the settle pass of the first step.

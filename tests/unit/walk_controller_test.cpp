@@ -291,9 +291,8 @@ struct WithdrawCase {
 };
 
 constexpr WithdrawCase kWithdrawCases[] = {
-    {"InWalkL0", 0, ST_WALK_L0, 1}, {"InWalkL1", 1, ST_WALK_L1, 1},
-    {"InWalkL2", 2, ST_WALK_L2, 1}, {"InWalkL3", 3, ST_WALK_L3, 1},
-    {"InFill", 4, ST_FILL, 0},
+    {"InWalkL0", 0, ST_WALK_L0, 1}, {"InWalkL1", 1, ST_WALK_L1, 1}, {"InWalkL2", 2, ST_WALK_L2, 1},
+    {"InWalkL3", 3, ST_WALK_L3, 1}, {"InFill", 4, ST_FILL, 0},
 };
 
 class WithdrawTest : public WalkTest, public ::testing::WithParamInterface<WithdrawCase> {};

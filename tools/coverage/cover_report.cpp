@@ -17,7 +17,7 @@
 namespace {
 
 struct Point {
-    std::string kind;  // line, branch or toggle
+    std::string kind;   // line, branch or toggle
     std::string where;  // file:line:column comment (hierarchy)
     uint64_t count = 0;
 };
@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     std::map<std::string, Point> points;  // by every key of the record
     try {
         for (int i = 1; i < argc; ++i) {
-            for (const auto& record : twe_coverage::parseCoverage(twe_coverage::readFile(argv[i]))) {
+            for (const auto& record :
+                 twe_coverage::parseCoverage(twe_coverage::readFile(argv[i]))) {
                 std::string id;
                 for (const auto& [key, value] : record.keys) id += key + '=' + value + ';';
                 Point& point = points[id];

@@ -38,8 +38,8 @@ std::vector<CoverageRecord> parseCoverage(const std::string& text) {
         while ((pos = body.find('\1', pos)) != std::string::npos) {
             const size_t sep = body.find('\2', pos);
             const size_t next = body.find('\1', sep);
-            record.keys[body.substr(pos + 1, sep - pos - 1)]
-                = body.substr(sep + 1, next == std::string::npos ? next : next - sep - 1);
+            record.keys[body.substr(pos + 1, sep - pos - 1)] =
+                body.substr(sep + 1, next == std::string::npos ? next : next - sep - 1);
             pos = sep;
         }
         records.push_back(record);
@@ -47,8 +47,8 @@ std::vector<CoverageRecord> parseCoverage(const std::string& text) {
     return records;
 }
 
-uint64_t pointCount(const std::vector<CoverageRecord>& records, const std::string& hier,
-                    int line, int column, const std::string& comment) {
+uint64_t pointCount(const std::vector<CoverageRecord>& records, const std::string& hier, int line,
+                    int column, const std::string& comment) {
     const CoverageRecord* found = nullptr;
     for (const CoverageRecord& r : records) {
         if (r.key("h") == hier && r.key("l") == std::to_string(line)

@@ -25,8 +25,8 @@ std::vector<CoverageRecord> parseCoverage(const std::string& text);
 
 // The count of the line or branch point at `line`:`column` with `comment` under the
 // instance `hier` (for example "TOP.TWE"); throws unless exactly one record matches.
-uint64_t pointCount(const std::vector<CoverageRecord>& records, const std::string& hier,
-                    int line, int column, const std::string& comment);
+uint64_t pointCount(const std::vector<CoverageRecord>& records, const std::string& hier, int line,
+                    int column, const std::string& comment);
 
 }  // namespace twe_coverage
 

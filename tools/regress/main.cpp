@@ -130,11 +130,12 @@ int main(int argc, char** argv) {
     const bool showProgress = isatty(STDERR_FILENO);
     twe_regress::Regression run{options.seed};
     std::function<void(uint64_t)> progress;
-    if (showProgress) progress = [&](uint64_t tick) {
-        std::fprintf(stderr, "\r  tick %" PRIu64 " of %" PRIu64 " (%.0f%%), %" PRIu64
-                     " translations",
-                     tick, options.ticks, 100.0 * tick / options.ticks, run.engine().translations);
-    };
+    if (showProgress)
+        progress = [&](uint64_t tick) {
+            std::fprintf(
+                stderr, "\r  tick %" PRIu64 " of %" PRIu64 " (%.0f%%), %" PRIu64 " translations",
+                tick, options.ticks, 100.0 * tick / options.ticks, run.engine().translations);
+        };
     const auto mismatch = run.run(options.ticks, progress);
     if (showProgress) std::fputs("\r\033[K", stderr);
     if (mismatch) std::printf("%s\n", mismatch->describe().c_str());

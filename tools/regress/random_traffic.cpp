@@ -132,7 +132,8 @@ PortInputs RandomTraffic::next(const PortOutputs& shown) {
             m_in.unlock = true;
             m_in.lock = choice >= 8;
             m_in.key = ReferenceEngine::kUnlockKey;
-            if (choice == 6 || choice == 7) m_in.key ^= static_cast<uint16_t>(1 + m_random.below(0xFFFF));
+            if (choice == 6 || choice == 7)
+                m_in.key ^= static_cast<uint16_t>(1 + m_random.below(0xFFFF));
             ++m_stats.unlockRaised;
         }
     } else if (m_random.oneIn(m_requesting ? 2000 : 300)) {

@@ -56,8 +56,8 @@ struct TrafficStats {
     uint64_t requestsWhileLocked = 0;
     uint64_t withdrawals = 0;
     uint64_t memoryAnswers = 0;
-    uint64_t longPulses = 0;  // an answer held valid for a second cycle
-    uint64_t earlyAnswers = 0;  // the level-0 entry presented with the request
+    uint64_t longPulses = 0;        // an answer held valid for a second cycle
+    uint64_t earlyAnswers = 0;      // the level-0 entry presented with the request
     uint64_t answersDuringHit = 0;  // the level-0 read raised with a hit, answered at once
     uint64_t lockRaised = 0;
     uint64_t unlockRaised = 0;

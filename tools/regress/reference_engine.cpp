@@ -48,8 +48,10 @@ std::string ReferenceEngine::requestText() const {
                + (m_phase == Phase::Walk   ? " reading level " + std::to_string(m_level)
                   : m_phase == Phase::Fill ? " delivering the walk's result"
                                            : " delivered");
-    case Phase::Idle: return "engine idle";
-    case Phase::Locked: return "engine locked";
+    case Phase::Idle:
+        return "engine idle";
+    case Phase::Locked:
+        return "engine locked";
     }
     return "";
 }
@@ -208,8 +210,8 @@ std::optional<std::string> ReferenceEngine::cycle(const PortInputs& in, const Po
     // The walk relies on memory keeping its last answer on the bus until the next one.
     const bool afterAnswer = (m_phase == Phase::Walk && m_level > 0) || m_phase == Phase::Fill;
     if (afterAnswer && !in.data_from_memory_vld && in.data_from_memory != m_lastEntry) {
-        return requestText() + ": memory no longer holds the entry it answered ("
-               + hex(m_lastEntry) + "), it shows " + hex(in.data_from_memory);
+        return requestText() + ": memory no longer holds the entry it answered (" + hex(m_lastEntry)
+               + "), it shows " + hex(in.data_from_memory);
     }
     bool advance = false;
     bool hit = false;

@@ -43,13 +43,13 @@ struct PortOutputs {
 // What the engine does with a request, for the summary.
 struct EngineStats {
     uint64_t translations = 0;
-    uint64_t hits = 0;  // answered from the cache in the first lookup cycle
-    uint64_t walks = 0;  // answered after reading four levels
-    uint64_t pageTableReads = 0;  // levels answered by memory
+    uint64_t hits = 0;                 // answered from the cache in the first lookup cycle
+    uint64_t walks = 0;                // answered after reading four levels
+    uint64_t pageTableReads = 0;       // levels answered by memory
     uint64_t withdrawnInWalk[4] = {};  // a request dropped while a level was being read
     uint64_t withdrawnInFill = 0;
     uint64_t lockCommands = 0;  // accepted: the engine locked
-    uint64_t lockIgnored = 0;  // lock raised while busy, or together with unlock or a request
+    uint64_t lockIgnored = 0;   // lock raised while busy, or together with unlock or a request
     uint64_t unlocked = 0;
     uint64_t wrongKeyUnlocks = 0;
     uint64_t unlockWithLock = 0;  // unlock with lock also high: no effect
@@ -78,7 +78,7 @@ private:
     enum class Phase { Locked, Idle, Walk, Fill, Done };
 
     struct CacheEntry {
-        uint64_t tag = 0;  // virtual page number, virt_addr_in[47:12]
+        uint64_t tag = 0;   // virtual page number, virt_addr_in[47:12]
         uint64_t base = 0;  // page base, bits 35:0 of the last-level entry
     };
 

@@ -24,9 +24,8 @@ std::string Mismatch::describe() const {
     return "mismatch at tick " + std::to_string(tick) + ": " + what + " (inputs: res_n="
            + std::to_string(inputs.res_n) + " lock=" + std::to_string(inputs.lock)
            + " unlock=" + std::to_string(inputs.unlock) + " key=" + hex(inputs.key)
-           + " virt_addr_in_vld=" + std::to_string(inputs.virt_addr_in_vld)
-           + " virt_addr_in=" + hex(inputs.virt_addr_in)
-           + " pte_root_addr=" + hex(inputs.pte_root_addr)
+           + " virt_addr_in_vld=" + std::to_string(inputs.virt_addr_in_vld) + " virt_addr_in="
+           + hex(inputs.virt_addr_in) + " pte_root_addr=" + hex(inputs.pte_root_addr)
            + " data_from_memory_vld=" + std::to_string(inputs.data_from_memory_vld)
            + " data_from_memory=" + hex(inputs.data_from_memory) + ")";
 }
@@ -34,10 +33,10 @@ std::string Mismatch::describe() const {
 Regression::Regression(uint64_t seed)
     : m_model{new VTWE{"TOP"}}
     , m_traffic{seed} {
-    applyInputs(PortInputs{});
+    applyInputs(*m_model, PortInputs{});
     m_model->clk = 0;
     halfCycle(true);  // the first evaluation runs the initial blocks; the engine is locked
-    m_shown = readOutputs();
+    m_shown = readOutputs(*m_model);
 }
 
 Regression::~Regression() {
@@ -57,29 +56,29 @@ std::optional<Mismatch> Regression::run(uint64_t lastTick,
     while (m_tick + 2 <= lastTick && !Verilated::gotFinish()) {
         // Falling edge: new inputs; the outputs of the cycle settle and are checked.
         const PortInputs in = m_traffic.next(m_shown);
-        applyInputs(in);
+        applyInputs(*m_model, in);
         halfCycle(false);
-        if (auto what = m_reference.cycle(in, readOutputs())) return Mismatch{m_tick, in, *what};
+        if (auto what = m_reference.cycle(in, readOutputs(*m_model)))
+            return Mismatch{m_tick, in, *what};
         // Rising edge: the engine's registers take their next values.
         halfCycle(true);
-        m_shown = readOutputs();
+        m_shown = readOutputs(*m_model);
         if (progress && (m_tick & ((1U << 20) - 1)) < 2) progress(m_tick);
     }
     return std::nullopt;
 }
 
 void Regression::finishThroughTheDesign() {
-    PortInputs in = readInputs();
+    PortInputs in = readInputs(*m_model);
     in.res_n = false;
     in.lock = true;
     in.unlock = true;
-    applyInputs(in);
+    applyInputs(*m_model, in);
     halfCycle(false);
     halfCycle(true);
 }
 
-PortInputs Regression::readInputs() const {
-    const VTWE& m = *m_model;
+PortInputs readInputs(const VTWE& m) {
     PortInputs in;
     in.res_n = m.res_n;
     in.lock = m.lock;
@@ -94,8 +93,7 @@ PortInputs Regression::readInputs() const {
     return in;
 }
 
-void Regression::applyInputs(const PortInputs& in) {
-    VTWE& m = *m_model;
+void applyInputs(VTWE& m, const PortInputs& in) {
     m.res_n = in.res_n;
     m.lock = in.lock;
     m.unlock = in.unlock;
@@ -108,8 +106,7 @@ void Regression::applyInputs(const PortInputs& in) {
     m.pte_root_addr = in.pte_root_addr;
 }
 
-PortOutputs Regression::readOutputs() const {
-    const VTWE& m = *m_model;
+PortOutputs readOutputs(const VTWE& m) {
     PortOutputs out;
     out.locked = m.locked;
     out.phys_addr_out = m.phys_addr_out;

@@ -48,9 +48,6 @@ public:
 
 private:
     void halfCycle(bool clk);
-    PortInputs readInputs() const;
-    PortOutputs readOutputs() const;
-    void applyInputs(const PortInputs& in);
 
     VTWE* m_model;
     RandomTraffic m_traffic;
@@ -61,6 +58,11 @@ private:
 
 // Simulation time for the runtime (time stamps of messages and waveform samples).
 uint64_t currentTick();
+
+// The model's ports as the reference sees them.
+PortInputs readInputs(const VTWE& model);
+PortOutputs readOutputs(const VTWE& model);
+void applyInputs(VTWE& model, const PortInputs& in);
 
 }  // namespace twe_regress
 

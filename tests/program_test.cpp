@@ -249,9 +249,21 @@ TEST(TraceArgument, AnnouncesTheWaveformFromBothInitialBlocks) {
     const std::string plainStart = "[1] Model running...\n\n[1] Model running...\n\n";
     ASSERT_EQ(plain.compare(0, plainStart.size(), plainStart), 0);
     EXPECT_EQ(run.result.output, expectedStart + plain.substr(plainStart.size()));
-    const auto records = twe_coverage::parseCoverage(run.file("logs/coverage.dat"));
-    EXPECT_EQ(twe_coverage::pointCount(records, "TOP.TWE.RAS16X48_K32", 93, 3, "if"), 1U);
-    EXPECT_EQ(twe_coverage::pointCount(records, "TOP.TWE", 162, 3, "if"), 1U);
+    // Otherwise the run is the same: every count but the two trace branches of the initial
+    // blocks (taken instead of their else branches) matches the run without +trace.
+    const auto traced = twe_coverage::parseCoverage(run.file("logs/coverage.dat"));
+    const auto plainCounts =
+        twe_coverage::parseCoverage(twe_test::readFile(kGolden + "/coverage_reset0.dat"));
+    ASSERT_EQ(traced.size(), plainCounts.size());
+    for (size_t i = 0; i < traced.size(); ++i) {
+        ASSERT_EQ(traced[i].keys, plainCounts[i].keys);
+        const bool traceBranch = traced[i].key("l") == "93" || traced[i].key("l") == "162";
+        const uint64_t expected = traceBranch && traced[i].key("page").rfind("v_branch/", 0) == 0
+                                      ? (traced[i].key("o") == "if" ? 1 : 0)
+                                      : plainCounts[i].count;
+        EXPECT_EQ(traced[i].count, expected)
+            << traced[i].key("h") << " " << traced[i].key("l") << " " << traced[i].key("o");
+    }
 }
 
 // With a debug level every model function announces itself on entry; the first three

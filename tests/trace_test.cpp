@@ -230,11 +230,24 @@ TEST_F(ChangeSampleGating, GroupsAreWrittenOnlyWhenFlagged) {
 //======================================================================
 // The writer's lifetime and its failures
 
+// Without +trace no writer is created, and the run leaves no waveform file.
 TEST(WaveformFile, NotWrittenWithoutTrace) {
     const std::string dir = twe_test::makeTempDir();
     const ChildResult result = twe_test::runProgram(TWE_SIM_PATH, {}, dir);
     ASSERT_TRUE(result.exited(0)) << result.output;
     EXPECT_FALSE(twe_test::pathExists(dir + "/logs/vlt_dump.vcd"));
+
+    static const char* argv[] = {"trace_test"};
+    Verilated::commandArgs(1, argv);
+    VTWE model{"TOP"};
+    for (int tick = 1; tick <= 4; ++tick) {
+        model.clk = !model.clk;
+        model.eval_step();
+        model.eval_end_step();
+    }
+    EXPECT_FALSE(model.syms->dumping);
+    const VerilatedLockGuard lock{model.syms->dumper_mutex};
+    EXPECT_EQ(model.syms->dumper, nullptr);
 }
 
 // Destroying the model closes the file, whether or not final() was called.

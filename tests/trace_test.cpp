@@ -250,16 +250,22 @@ TEST(WaveformFile, NotWrittenWithoutTrace) {
     EXPECT_EQ(model.syms->dumper, nullptr);
 }
 
+// In a child process: a model asked for +trace, with logs/ in `dir`, and with tracing
+// enabled before the first evaluation or not.
+VTWE* newTracedModelIn(const std::string& dir, bool traceEverOn) {
+    if (chdir(dir.c_str()) != 0) std::abort();
+    static const char* argv[] = {"trace_test", "+trace"};
+    Verilated::commandArgs(2, argv);
+    Verilated::calcUnusedSigs(traceEverOn);
+    Verilated::mkdir("logs");
+    return new VTWE{"TOP"};
+}
+
 // Destroying the model closes the file, whether or not final() was called.
 TEST(WaveformFile, DestroyingTheModelClosesIt) {
     const std::string dir = twe_test::makeTempDir();
     const ChildResult result = twe_test::runInChild([&] {
-        if (chdir(dir.c_str()) != 0) std::abort();
-        static const char* argv[] = {"trace_test", "+trace"};
-        Verilated::commandArgs(2, argv);
-        Verilated::traceEverOn(true);
-        Verilated::mkdir("logs");
-        VTWE* model = new VTWE{"TOP"};
+        VTWE* model = newTracedModelIn(dir, true);
         for (int tick = 1; tick <= 10; ++tick) {
             g_time = tick;
             model->clk = !model->clk;
@@ -277,12 +283,7 @@ TEST(WaveformFile, DestroyingTheModelClosesIt) {
 TEST(WaveformFile, TracingWithoutTraceEverOnIsFatal) {
     const std::string dir = twe_test::makeTempDir();
     const ChildResult result = twe_test::runInChild([&] {
-        if (chdir(dir.c_str()) != 0) std::abort();
-        static const char* argv[] = {"trace_test", "+trace"};
-        Verilated::commandArgs(2, argv);
-        Verilated::calcUnusedSigs(false);  // as in a program that never called traceEverOn
-        Verilated::mkdir("logs");
-        VTWE* model = new VTWE{"TOP"};
+        VTWE* model = newTracedModelIn(dir, false);  // traceEverOn never called
         model->eval_step();
     });
     EXPECT_TRUE(result.aborted()) << result.output;

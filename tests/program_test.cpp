@@ -211,9 +211,7 @@ TEST(CoverageTool, ReadsRanksAndMergesRuns) {
     // Every point of the merge counts what the two runs counted together.
     const auto tally = [](const std::string& file, std::map<std::string, uint64_t>& counts) {
         for (const auto& record : twe_coverage::parseCoverage(twe_test::readFile(file))) {
-            std::string id;
-            for (const auto& [key, value] : record.keys) id += key + "=" + value + ";";
-            counts[id] += record.count;
+            counts[record.identity()] += record.count;
         }
     };
     std::map<std::string, uint64_t> expected;

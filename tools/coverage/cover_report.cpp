@@ -39,9 +39,7 @@ int main(int argc, char** argv) {
         for (int i = 1; i < argc; ++i) {
             for (const auto& record :
                  twe_coverage::parseCoverage(twe_coverage::readFile(argv[i]))) {
-                std::string id;
-                for (const auto& [key, value] : record.keys) id += key + '=' + value + ';';
-                Point& point = points[id];
+                Point& point = points[record.identity()];
                 point.kind = kindOf(record);
                 point.where = record.key("f") + ":" + record.key("l") + ":" + record.key("n") + " "
                               + record.key("o") + "  (" + record.key("h") + ")";

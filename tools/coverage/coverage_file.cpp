@@ -19,6 +19,12 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
+std::string CoverageRecord::identity() const {
+    std::string id;
+    for (const auto& [name, value] : keys) id += name + '=' + value + ';';
+    return id;
+}
+
 // A record is C '<\1key\2value>...' count, keys and values separated by \1 and \2.
 std::vector<CoverageRecord> parseCoverage(const std::string& text) {
     std::vector<CoverageRecord> records;

@@ -15,6 +15,8 @@ struct CoverageRecord {
     uint64_t count = 0;
 
     std::string key(const std::string& name) const;
+    // Every key and value: the same point in another file has the same identity.
+    std::string identity() const;
 };
 
 // The whole content of a file; throws if it cannot be read.

@@ -99,7 +99,10 @@ void printSummary(const Options& options, const twe_regress::Regression& run, bo
                 t.requests, t.requestsWhileLocked);
     std::printf("  translations      %10" PRIu64 "  cache hits %" PRIu64 ", walks %" PRIu64 "\n",
                 e.translations, e.hits, e.walks);
-    std::printf("  page-table reads  %10" PRIu64 "\n", e.pageTableReads);
+    std::printf("  page-table reads  %10" PRIu64 "  memory answers %" PRIu64 " (%" PRIu64
+                " held two cycles); also %" PRIu64 " with the request, %" PRIu64 " during a hit\n",
+                e.pageTableReads, t.memoryAnswers, t.longPulses, t.earlyAnswers,
+                t.answersDuringHit);
     std::printf("  withdrawn         %10" PRIu64 "  levels 0-3: %" PRIu64 " %" PRIu64 " %" PRIu64
                 " %" PRIu64 ", while delivering: %" PRIu64 "\n",
                 withdrawnInWalk + e.withdrawnInFill, e.withdrawnInWalk[0], e.withdrawnInWalk[1],
@@ -112,6 +115,7 @@ void printSummary(const Options& options, const twe_regress::Regression& run, bo
                 e.unlocked, e.wrongKeyUnlocks, e.unlockWithLock, e.unlockWhileUnlocked);
     std::printf("  resets            %10" PRIu64 "  (%" PRIu64 " during a request)\n", e.resets,
                 e.resetsDuringRequest);
+    std::printf("  mode changes      %10" PRIu64 "\n", t.modeChanges);
     std::printf("  mismatches        %10d\n", passed ? 0 : 1);
     std::printf("%s\n", passed ? "PASSED" : "FAILED");
 }

@@ -19,6 +19,14 @@ std::string hex(uint64_t value) {
 }
 }  // namespace
 
+std::string PortInputs::describe() const {
+    return "res_n=" + std::to_string(res_n) + " lock=" + std::to_string(lock)
+           + " unlock=" + std::to_string(unlock) + " key=" + hex(key) + " virt_addr_in_vld="
+           + std::to_string(virt_addr_in_vld) + " virt_addr_in=" + hex(virt_addr_in)
+           + " pte_root_addr=" + hex(pte_root_addr) + " data_from_memory_vld="
+           + std::to_string(data_from_memory_vld) + " data_from_memory=" + hex(data_from_memory);
+}
+
 bool PortOutputs::operator==(const PortOutputs& o) const {
     return locked == o.locked && phys_addr_out == o.phys_addr_out
            && phys_addr_out_vld == o.phys_addr_out_vld && data_to_memory == o.data_to_memory

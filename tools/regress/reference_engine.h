@@ -26,6 +26,8 @@ struct PortInputs {
     bool data_from_memory_vld = false;
     uint8_t mode = 0;
     uint64_t pte_root_addr = 0;
+
+    std::string describe() const;
 };
 
 struct PortOutputs {

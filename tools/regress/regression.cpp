@@ -1,8 +1,5 @@
 #include "regression.h"
 
-#include <cinttypes>
-#include <cstdio>
-
 #include "VTWE.h"
 #include "verilated.h"
 
@@ -10,24 +7,13 @@ namespace twe_regress {
 
 namespace {
 uint64_t g_tick = 0;
-
-std::string hex(uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%" PRIx64, value);
-    return text;
-}
 }  // namespace
 
 uint64_t currentTick() { return g_tick; }
 
 std::string Mismatch::describe() const {
-    return "mismatch at tick " + std::to_string(tick) + ": " + what + " (inputs: res_n="
-           + std::to_string(inputs.res_n) + " lock=" + std::to_string(inputs.lock)
-           + " unlock=" + std::to_string(inputs.unlock) + " key=" + hex(inputs.key)
-           + " virt_addr_in_vld=" + std::to_string(inputs.virt_addr_in_vld) + " virt_addr_in="
-           + hex(inputs.virt_addr_in) + " pte_root_addr=" + hex(inputs.pte_root_addr)
-           + " data_from_memory_vld=" + std::to_string(inputs.data_from_memory_vld)
-           + " data_from_memory=" + hex(inputs.data_from_memory) + ")";
+    return "mismatch at tick " + std::to_string(tick) + ": " + what
+           + " (inputs: " + inputs.describe() + ")";
 }
 
 Regression::Regression(uint64_t seed)

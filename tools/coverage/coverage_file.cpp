@@ -1,5 +1,7 @@
 #include "coverage_file.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -25,6 +27,25 @@ std::string CoverageRecord::identity() const {
     return id;
 }
 
+namespace {
+
+// The count after a record's closing quote: a whole number, blanks around it allowed.
+uint64_t parseCount(const std::string& text, const std::string& line) {
+    const size_t first = text.find_first_not_of(" \t\r");
+    const size_t last = text.find_last_not_of(" \t\r");
+    const std::string digits =
+        first == std::string::npos ? "" : text.substr(first, last + 1 - first);
+    errno = 0;
+    const unsigned long long count = std::strtoull(digits.c_str(), nullptr, 10);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos
+        || errno == ERANGE) {
+        throw std::runtime_error("bad count in coverage line: " + line);
+    }
+    return count;
+}
+
+}  // namespace
+
 // A record is C '<\1key\2value>...' count, keys and values separated by \1 and \2.
 std::vector<CoverageRecord> parseCoverage(const std::string& text) {
     std::vector<CoverageRecord> records;
@@ -38,7 +59,7 @@ std::vector<CoverageRecord> parseCoverage(const std::string& text) {
             throw std::runtime_error("bad coverage line: " + line);
         }
         CoverageRecord record;
-        record.count = std::stoull(line.substr(close + 1));
+        record.count = parseCount(line.substr(close + 1), line);
         const std::string body = line.substr(open + 1, close - open - 1);
         size_t pos = 0;
         while ((pos = body.find('\1', pos)) != std::string::npos) {

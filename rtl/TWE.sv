@@ -183,7 +183,6 @@ module TWE #(
 			$finish;
 		end
 	end
-
 	// The controller's combinational block: every output and cache request from scratch,
 	// defaults first, then the rules of the current state in source order; a later rule
 	// overrides an earlier one. NEXT_STATE has no default: each state's rules assign it
@@ -195,9 +194,10 @@ module TWE #(
 	// the block so that the loop does not settle at the first memory answer.
 	/* verilator lint_off LATCH */
 always_comb begin : walk_controller
-	// An answer that arrives while the cache reports a hit is not taken: the lookup
-	// answers instead. Without a request no answer is taken, so answers that arrive
-	// after a withdrawal are ignored.
+	// NEXT_LEVEL: memory answers the outstanding read. An answer that arrives while the
+	// cache reports a hit is not taken: the lookup answers instead. Without a request no
+	// answer is taken, so that answers arriving after a withdrawal are ignored. The rules
+	// below read NEXT_LEVEL, so it comes first.
 	NEXT_LEVEL = START_TWE & data_from_memory_vld & ~VA48_CAM_hit;
 	data_to_memory = ZERO_DATA_TO_MEMORY;
 	data_to_memory_vld = 1'b0;

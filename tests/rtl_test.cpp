@@ -478,6 +478,76 @@ TEST_P(IcarusScenario, PrintsWhatTweSimPrints) {
 INSTANTIATE_TEST_SUITE_P(ResetPolicy, IcarusScenario, ::testing::Values(0, 1));
 
 //======================================================================
+// Coverage annotated on the source
+
+// One annotated source as verilator_coverage writes it: each source line behind a column
+// for its count, and for a line with several points, one more line per point.
+struct AnnotatedSource {
+    std::vector<std::string> source;    // the source lines, the count column taken off
+    std::map<int, std::string> counts;  // by source line: the count column where it has one
+};
+
+AnnotatedSource readAnnotation(const std::string& text) {
+    const std::string morePoints = "verilator_coverage: (next point on previous line)";
+    AnnotatedSource annotated;
+    const std::vector<std::string> lines = linesOf(text);
+    for (size_t i = 1; i < lines.size(); ++i) {  // line 0: the tool's header
+        const std::string& line = lines[i];
+        if (line.find(morePoints) != std::string::npos) {
+            ++i;  // and the blank line after it
+            continue;
+        }
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) {
+            annotated.source.push_back("(no count column) " + line);
+            continue;
+        }
+        if (tab > 0)
+            annotated.counts[static_cast<int>(annotated.source.size()) + 1] = line.substr(0, tab);
+        annotated.source.push_back(line.substr(tab + 1));
+    }
+    if (!annotated.source.empty() && annotated.source.back().empty())
+        annotated.source.pop_back();  // the tool ends the file with an empty line
+    return annotated;
+}
+
+// verilator_coverage, run where the sources are, annotates them with twe_sim's counts:
+// every source line is there, unchanged, and the counts stand where the points are.
+TEST(CoverageAnnotation, PutsTheCountsOnTheSource) {
+    const ScratchRun model{TWE_SIM_PATH, {"+verilator+rand+reset+0"}};
+    ASSERT_TRUE(model.result().exited(0)) << model.result().output;
+    const std::string out = model.run.dir + "/annotated";
+    const ChildResult annotate =
+        twe_test::runProgram(TWE_VERILATOR_COVERAGE_PATH,
+                             {"--annotate", out, model.run.dir + "/logs/coverage.dat"}, kRtlDir);
+    ASSERT_TRUE(annotate.exited(0)) << annotate.output;
+
+    struct Expected {
+        const char* file;
+        int line;
+        const char* count;  // the point's count, '%' marking a count below the threshold
+    };
+    // Lines inside a branch's arm (the tool adds a point's count to its own line twice).
+    const Expected expected[] = {
+        {"TWE.sv", 176, " 000097"},  // the state register, out of reset
+        {"TWE.sv", 178, "%000003"},  // ... and in reset
+        {"TWE.sv", 417, "%000000"},  // the cache's match arm, left before it is counted
+        {"RAS.sv", 109, " 000097"},  // the stack controller's state register
+        {"RAS.sv", 115, "%000000"},  // its push-request report, never reached
+    };
+    for (const char* file : {"TWE.sv", "RAS.sv"}) {
+        const AnnotatedSource annotated = readAnnotation(twe_test::readFile(out + "/" + file));
+        EXPECT_EQ(annotated.source, linesOf(twe_test::readFile(kRtlDir + "/" + file))) << file;
+        for (const Expected& e : expected) {
+            if (std::string{e.file} != file) continue;
+            const auto count = annotated.counts.find(e.line);
+            EXPECT_TRUE(count != annotated.counts.end() && count->second == e.count)
+                << file << ":" << e.line << " should show " << e.count;
+        }
+    }
+}
+
+//======================================================================
 // Verilator's lint
 
 TEST(VerilatorLint, FindsNothingInTheRtl) {

@@ -84,6 +84,22 @@ TEST(ShortRegression, FinishEndsThroughTheDesign) {
     EXPECT_EQ(twe_coverage::pointCount(records, "TOP.TWE", 181, 3, "if"), 1U);
 }
 
+// A run the design ends before its ticks, without --finish, fails; its coverage is
+// still written.
+TEST(ShortRegression, AnEndItDidNotAskForFails) {
+    const RegressRun run =
+        runRegress({"--ticks", "5000", "--end-command-at", "1001", "--coverage-file", "end.dat"});
+    EXPECT_TRUE(run.result.exited(1)) << run.result.output;
+    const std::string& out = run.result.output;
+    EXPECT_NE(out.find("*-* All Finished *-*\n- TWE.sv:183: Verilog $finish\nended early at tick "
+                       "1003: the simulation finished before tick 5000, which this run did not "
+                       "ask for\ntwe_regress: seed 1, 1003 ticks of 5000\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\n  mismatches                 0\nFAILED\n"), std::string::npos) << out;
+    EXPECT_EQ(twe_coverage::parseCoverage(run.file("end.dat")).size(), 1276U);
+}
+
 //======================================================================
 // Command line
 
@@ -127,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RegressUsage, HelpDescribesEveryOption) {
     const RegressRun run = runRegress({"--help"});
     ASSERT_TRUE(run.result.exited(0)) << run.result.output;
-    for (const char* option : {"--seed", "--ticks", "--coverage-file", "--finish", "+trace"}) {
+    for (const char* option :
+         {"--seed", "--ticks", "--coverage-file", "--finish", "--end-command-at", "+trace"}) {
         EXPECT_NE(run.result.output.find(option), std::string::npos) << option;
     }
 }
@@ -141,38 +158,88 @@ protected:
         static const char* argv[] = {"regress_test"};
         Verilated::commandArgs(1, argv);
         Verilated::randReset(0);
+        Verilated::gotFinish(false);
         regression_ = new twe_regress::Regression{21};
         ASSERT_FALSE(regression_->run(200000)) << "the model must pass before it is broken";
     }
-    void TearDown() override { delete regression_; }
+    void TearDown() override {
+        delete regression_;
+        Verilated::gotFinish(false);  // the next test's model starts afresh
+    }
+
+    // Runs cycle by cycle until the reference sees the engine unlocked; a run that fails
+    // or stops advancing ends the loop.
+    void runUntilUnlocked() {
+        while (regression_->engineLocked()) {
+            const uint64_t before = regression_->ticks();
+            ASSERT_FALSE(regression_->run(before + 2));
+            ASSERT_GT(regression_->ticks(), before) << "the run no longer advances";
+        }
+    }
 
     twe_regress::Regression* regression_ = nullptr;
 };
 
-// A cached translation whose page base goes bad is caught at its next hit.
-TEST_F(ScoreboardTest, CatchesACorruptedCacheEntry) {
-    auto& cam = regression_->model().TWE.VA48_CAM;
-    for (auto& entry : cam.MEMORY) entry[0] ^= 0x10;  // page base bit 4 of every entry
-    const auto mismatch = regression_->run(400000);
-    ASSERT_TRUE(mismatch);
-    EXPECT_GT(mismatch->tick, 200000U);
-    const std::string text = mismatch->describe();
-    EXPECT_NE(text.find("mismatch at tick " + std::to_string(mismatch->tick)), std::string::npos);
-    EXPECT_NE(text.find("request va=0x"), std::string::npos) << text;
-    EXPECT_NE(text.find("expected locked=0 phys_addr_out_vld=1 phys_addr_out=0x"),
-              std::string::npos)
-        << text;
-    EXPECT_NE(text.find(", got "), std::string::npos) << text;
+// A fault planted in the model's state, and where the scoreboard must catch it.
+struct PlantedFault {
+    const char* name;
+    void (*plant)(VTWE& model);
+    const char* caught;  // the start of what the failure says, after the request
+};
+
+class ScoreboardCatches : public ScoreboardTest,
+                          public ::testing::WithParamInterface<PlantedFault> {};
+
+void PrintTo(const PlantedFault& fault, std::ostream* out) { *out << fault.name; }
+
+// A value the ports do not show yet is caught in the cycle it goes wrong: the cache's
+// entries and head, the stack controller and the stack are compared every cycle.
+TEST_P(ScoreboardCatches, TheCycleTheStateGoesWrong) {
+    const PlantedFault& fault = GetParam();
+    runUntilUnlocked();
+    const uint64_t planted = regression_->ticks();
+    fault.plant(regression_->model());
+    const auto failure = regression_->run(planted + 200);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->tick, planted + 1) << failure->describe();
+    EXPECT_FALSE(failure->endedEarly);
+    const std::string text = failure->describe();
+    EXPECT_EQ(text.rfind("mismatch at tick " + std::to_string(planted + 1) + ": ", 0), 0U) << text;
+    EXPECT_NE(text.find(std::string{": "} + fault.caught), std::string::npos) << text;
+    EXPECT_NE(text.find(" (inputs: res_n="), std::string::npos) << text;
 }
 
-// An engine that drops out of its state machine is caught at once.
-TEST_F(ScoreboardTest, CatchesAnEngineThatLocksItself) {
-    while (regression_->engineLocked()) ASSERT_FALSE(regression_->run(regression_->ticks() + 2));
-    regression_->model().TWE.STATE = 7;  // locked, without a lock command
-    const auto mismatch = regression_->run(400000);
-    ASSERT_TRUE(mismatch);
-    EXPECT_LE(mismatch->tick, regression_->ticks());
-    EXPECT_NE(mismatch->what.find("got locked=1"), std::string::npos) << mismatch->what;
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ScoreboardCatches,
+    ::testing::Values(
+        PlantedFault{"CacheEntryBaseBit", [](VTWE& m) { m.TWE.VA48_CAM.MEMORY[5][0] ^= 0x10; },
+                     "TWE.VA48_CAM.MEMORY[5]: expected tag 0x"},
+        PlantedFault{"CacheEntryTagBit", [](VTWE& m) { m.TWE.VA48_CAM.MEMORY[11][2] ^= 0x80; },
+                     "TWE.VA48_CAM.MEMORY[11]: expected tag 0x"},
+        PlantedFault{"CacheHead",
+                     [](VTWE& m) { m.TWE.VA48_CAM.HEAD = (m.TWE.VA48_CAM.HEAD + 1) & 0xF; },
+                     "TWE.VA48_CAM.HEAD: expected 0x"},
+        PlantedFault{"EngineLocksItself", [](VTWE& m) { m.TWE.STATE = 7; },
+                     "TWE.STATE: expected 0x"},
+        PlantedFault{"StackControllerState", [](VTWE& m) { m.TWE.RAS16X48_K32.STATE ^= 1; },
+                     "TWE.RAS16X48_K32.STATE: expected 0x"},
+        PlantedFault{"StackHead", [](VTWE& m) { m.TWE.RAS16X48_K32.RAS_STACK.HEAD = 3; },
+                     "TWE.RAS16X48_K32.RAS_STACK.HEAD: expected 0x0, got 0x3"}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
+// A simulation that ends before its ticks fails, naming where it stopped; the loop of a
+// test that drives the model ends with it.
+TEST_F(ScoreboardTest, ASimulationThatEndsEarlyFails) {
+    regression_->driveEndCommandFrom(regression_->ticks() + 10);
+    const auto failure = regression_->run(400000);
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->endedEarly);
+    EXPECT_LT(regression_->ticks(), 400000U);
+    EXPECT_EQ(failure->describe(), "ended early at tick " + std::to_string(regression_->ticks())
+                                       + ": the simulation finished before tick 400000, which "
+                                         "this run did not ask for");
+    EXPECT_FALSE(regression_->run(regression_->ticks() + 2) == std::nullopt)
+        << "a finished simulation does not pass later";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,16 +34,22 @@ const char* const kUsage =
     "  --coverage-file PATH where to write the run's coverage (default logs/coverage.dat)\n"
     "  --finish             end with the design's end-of-simulation command\n"
     "  --help               show this text\n"
+    "  --end-command-at TICK\n"
+    "                       testing aid: from the falling edge at or after TICK, drive the\n"
+    "                       design's end command without having asked for it (the run fails)\n"
     "  +trace               also write the waveform logs/vlt_dump.vcd\n"
     "  +verilator+...       runtime options, e.g. +verilator+rand+reset+2 +verilator+seed+5\n"
     "\n"
-    "Exit status: 0 when every cycle matched, 1 at the first mismatch, 2 on a usage error.\n";
+    "Every clock cycle's outputs and the design's state are checked. Exit status: 0 when\n"
+    "every cycle matched, 1 at the first mismatch or when the simulation ended before its\n"
+    "ticks without --finish, 2 on a usage error.\n";
 
 struct Options {
     uint64_t seed = 1;
     uint64_t ticks = 1000000;
     std::string coverageFile = "logs/coverage.dat";
     bool finish = false;
+    uint64_t endCommandTick = UINT64_MAX;  // testing aid
 };
 
 [[noreturn]] void usageError(const std::string& problem) {
@@ -82,6 +89,9 @@ Options parseOptions(int argc, char** argv) {
             ++i;
         } else if (arg == "--finish") {
             options.finish = true;
+        } else if (arg == "--end-command-at") {
+            options.endCommandTick = parseCount(arg, value);
+            ++i;
         } else if (arg.rfind("+", 0) != 0) {
             usageError("unknown argument '" + arg + "'");
         }
@@ -89,12 +99,14 @@ Options parseOptions(int argc, char** argv) {
     return options;
 }
 
-void printSummary(const Options& options, const twe_regress::Regression& run, bool passed) {
+void printSummary(const Options& options, const twe_regress::Regression& run,
+                  const std::optional<twe_regress::Failure>& failure) {
     const twe_regress::EngineStats& e = run.engine();
     const twe_regress::TrafficStats& t = run.traffic();
     const uint64_t withdrawnInWalk =
         e.withdrawnInWalk[0] + e.withdrawnInWalk[1] + e.withdrawnInWalk[2] + e.withdrawnInWalk[3];
-    std::printf("twe_regress: seed %" PRIu64 ", %" PRIu64 " ticks\n", options.seed, run.ticks());
+    std::printf("twe_regress: seed %" PRIu64 ", %" PRIu64 " ticks of %" PRIu64 "\n", options.seed,
+                run.ticks(), options.ticks);
     std::printf("  requests          %10" PRIu64 "  (%" PRIu64 " raised while locked)\n",
                 t.requests, t.requestsWhileLocked);
     std::printf("  translations      %10" PRIu64 "  cache hits %" PRIu64 ", walks %" PRIu64 "\n",
@@ -116,8 +128,8 @@ void printSummary(const Options& options, const twe_regress::Regression& run, bo
     std::printf("  resets            %10" PRIu64 "  (%" PRIu64 " during a request)\n", e.resets,
                 e.resetsDuringRequest);
     std::printf("  mode changes      %10" PRIu64 "\n", t.modeChanges);
-    std::printf("  mismatches        %10d\n", passed ? 0 : 1);
-    std::printf("%s\n", passed ? "PASSED" : "FAILED");
+    std::printf("  mismatches        %10d\n", failure && !failure->endedEarly ? 1 : 0);
+    std::printf("%s\n", failure ? "FAILED" : "PASSED");
 }
 
 }  // namespace
@@ -133,6 +145,7 @@ int main(int argc, char** argv) {
 
     const bool showProgress = isatty(STDERR_FILENO);
     twe_regress::Regression run{options.seed};
+    run.driveEndCommandFrom(options.endCommandTick);
     std::function<void(uint64_t)> progress;
     if (showProgress)
         progress = [&](uint64_t tick) {
@@ -140,12 +153,12 @@ int main(int argc, char** argv) {
                 stderr, "\r  tick %" PRIu64 " of %" PRIu64 " (%.0f%%), %" PRIu64 " translations",
                 tick, options.ticks, 100.0 * tick / options.ticks, run.engine().translations);
         };
-    const auto mismatch = run.run(options.ticks, progress);
+    const auto failure = run.run(options.ticks, progress);
     if (showProgress) std::fputs("\r\033[K", stderr);
-    if (mismatch) std::printf("%s\n", mismatch->describe().c_str());
-    if (!mismatch && options.finish) run.finishThroughTheDesign();
+    if (failure) std::printf("%s\n", failure->describe().c_str());
+    if (!failure && options.finish) run.finishThroughTheDesign();
 
-    printSummary(options, run, !mismatch);
+    printSummary(options, run, failure);
     VerilatedCov::write(options.coverageFile.c_str());
-    return mismatch ? 1 : 0;
+    return failure ? 1 : 0;
 }

@@ -17,7 +17,77 @@ std::string hex(uint64_t value) {
     std::snprintf(text, sizeof text, "0x%" PRIx64, value);
     return text;
 }
+
+// The walk controller's state register for each phase of a request.
+constexpr uint8_t kIdle = 0, kFirstWalkState = 1, kFill = 5, kDone = 6, kLocked = 7;
 }  // namespace
+
+//======================================================================
+// Ports and state
+
+CacheWords packCacheEntry(uint64_t tag, uint64_t base) {
+    return {static_cast<uint32_t>(base),
+            static_cast<uint32_t>((base >> 32) & 0xF) | static_cast<uint32_t>(tag << 4),
+            static_cast<uint32_t>(tag >> 28) & 0xFF};
+}
+
+uint64_t cacheEntryTag(const CacheWords& words) {
+    return (static_cast<uint64_t>(words[2]) << 28) | (words[1] >> 4);
+}
+
+uint64_t cacheEntryBase(const CacheWords& words) {
+    return (static_cast<uint64_t>(words[1] & 0xF) << 32) | words[0];
+}
+
+bool DesignState::operator==(const DesignState& o) const {
+    return controllerState == o.controllerState && cache == o.cache && cacheHead == o.cacheHead
+           && stackControllerLocked == o.stackControllerLocked && stackLockedOut == o.stackLockedOut
+           && stackEmptyOut == o.stackEmptyOut && stackFullOut == o.stackFullOut
+           && stackAddrValidOut == o.stackAddrValidOut && stackAddrOut == o.stackAddrOut
+           && stackWriteActiveOut == o.stackWriteActiveOut && stackHead == o.stackHead
+           && stackEmpty == o.stackEmpty && stackFull == o.stackFull;
+}
+
+namespace {
+
+std::string entryText(const CacheWords& words) {
+    return "tag " + hex(cacheEntryTag(words)) + " base " + hex(cacheEntryBase(words));
+}
+
+// "NAME: expected X, got Y" when the two differ.
+template <class T>
+bool differs(std::string& text, const char* name, T expected, T actual) {
+    if (expected == actual) return false;
+    text = std::string{name} + ": expected " + hex(expected) + ", got " + hex(actual);
+    return true;
+}
+
+}  // namespace
+
+std::string DesignState::firstDifference(const DesignState& a) const {
+    std::string text;
+    if (differs(text, "TWE.STATE", controllerState, a.controllerState)) return text;
+    for (size_t i = 0; i < cache.size(); ++i) {
+        if (cache[i] != a.cache[i]) {
+            return "TWE.VA48_CAM.MEMORY[" + std::to_string(i) + "]: expected " + entryText(cache[i])
+                   + ", got " + entryText(a.cache[i]);
+        }
+    }
+    // Registers first, then what follows from them.
+    if (differs(text, "TWE.VA48_CAM.HEAD", cacheHead, a.cacheHead)
+        || differs(text, "TWE.RAS16X48_K32.STATE", stackControllerLocked, a.stackControllerLocked)
+        || differs(text, "TWE.RAS16X48_K32.RAS_STACK.HEAD", stackHead, a.stackHead)
+        || differs(text, "TWE.RAS16X48_K32.RAS_STACK_empty", stackEmpty, a.stackEmpty)
+        || differs(text, "TWE.RAS16X48_K32.RAS_STACK_full", stackFull, a.stackFull)
+        || differs(text, "TWE.ras_locked_int", stackLockedOut, a.stackLockedOut)
+        || differs(text, "TWE.ras_empty_int", stackEmptyOut, a.stackEmptyOut)
+        || differs(text, "TWE.ras_full_int", stackFullOut, a.stackFullOut)
+        || differs(text, "TWE.ras_out_addr_val_int", stackAddrValidOut, a.stackAddrValidOut)
+        || differs(text, "TWE.ras_out_addr_int", stackAddrOut, a.stackAddrOut)
+        || differs(text, "TWE.ras_write_active_int", stackWriteActiveOut, a.stackWriteActiveOut))
+        return text;
+    return "";
+}
 
 std::string PortInputs::describe() const {
     return "res_n=" + std::to_string(res_n) + " lock=" + std::to_string(lock)
@@ -40,10 +110,13 @@ std::string PortOutputs::describe() const {
            + " data_to_memory=" + hex(data_to_memory) + " twe_active=" + std::to_string(twe_active);
 }
 
+//======================================================================
+// The engine
+
 ReferenceEngine::ReferenceEngine() { clearCache(); }
 
 void ReferenceEngine::clearCache() {
-    m_cache.fill(CacheEntry{});  // a cleared entry has tag 0: page 0 hits with base 0
+    m_cache.fill(CacheWords{});  // a cleared entry has tag 0: page 0 hits with base 0
     m_head = 0;
 }
 
@@ -74,8 +147,8 @@ uint64_t ReferenceEngine::levelAddress(int level, uint64_t previousEntry) const 
 
 // The lowest-index entry whose tag matches wins, as in the hardware.
 std::optional<uint64_t> ReferenceEngine::cachedBase(uint64_t tag) const {
-    for (const CacheEntry& entry : m_cache) {
-        if (entry.tag == tag) return entry.base;
+    for (const CacheWords& entry : m_cache) {
+        if (cacheEntryTag(entry) == tag) return cacheEntryBase(entry);
     }
     return std::nullopt;
 }
@@ -194,7 +267,7 @@ void ReferenceEngine::clockEdge(const PortInputs& in, bool advance, bool hit) {
             m_phase = Phase::Idle;
             break;
         }
-        m_cache[m_head] = {m_va >> 12, in.data_from_memory & kBaseMask};
+        m_cache[m_head] = packCacheEntry(m_va >> 12, in.data_from_memory & kBaseMask);
         m_head = (m_head + 1) % m_cache.size();
         ++m_stats.walks;
         ++m_stats.translations;
@@ -214,7 +287,76 @@ void ReferenceEngine::settleAfterEdge(const PortInputs& in) {
     m_hit = lookupHit(in, answerTaken);
 }
 
-std::optional<std::string> ReferenceEngine::cycle(const PortInputs& in, const PortOutputs& out) {
+//======================================================================
+// The stack controller beside the walk
+
+// The controller's combinational block: while locked, stay locked or (unlock without
+// lock; the walk engine presents the controller's own key) unlock; while unlocked, stay
+// (neither lock nor unlock) or lock (lock without unlock). Unlocking and staying unlocked
+// show the stack, locking and staying locked hide it; every action reports the current
+// state as locked. With unlock high in the unlocked state nothing runs and all holds.
+void ReferenceEngine::evaluateStackController(const PortInputs& in) {
+    const bool unlockCommand = in.unlock && !in.lock;
+    bool next;
+    if (m_stackLocked) {
+        next = !unlockCommand;
+    } else if (!in.lock && !in.unlock) {
+        next = false;
+    } else if (in.lock && !in.unlock) {
+        next = true;
+    } else {
+        return;
+    }
+    m_stackNextLocked = next;
+    m_stackShown = !next;
+    m_stackLockedOut = m_stackLocked;
+}
+
+void ReferenceEngine::stackControllerEdge(const PortInputs& in) {
+    m_stackLocked = in.res_n ? m_stackNextLocked : true;
+}
+
+uint8_t ReferenceEngine::controllerState() const {
+    switch (m_phase) {
+    case Phase::Locked:
+        return kLocked;
+    case Phase::Idle:
+        return kIdle;
+    case Phase::Walk:
+        return static_cast<uint8_t>(kFirstWalkState + m_level);
+    case Phase::Fill:
+        return kFill;
+    case Phase::Done:
+        return kDone;
+    }
+    return kLocked;
+}
+
+// The stack is never pushed or popped: it stays empty, and no read shows an entry; while
+// the controller lets it through, the walk controller sees it empty.
+DesignState ReferenceEngine::expectedState() const {
+    DesignState state;
+    state.controllerState = controllerState();
+    state.cache = m_cache;
+    state.cacheHead = static_cast<uint8_t>(m_head);
+    state.stackControllerLocked = m_stackLocked;
+    state.stackHead = 0;
+    state.stackEmpty = true;
+    state.stackFull = false;
+    state.stackLockedOut = m_stackLockedOut;
+    state.stackEmptyOut = m_stackShown;
+    state.stackFullOut = false;
+    state.stackAddrOut = 0;
+    state.stackAddrValidOut = false;
+    state.stackWriteActiveOut = false;
+    return state;
+}
+
+//======================================================================
+// One clock cycle
+
+std::optional<std::string> ReferenceEngine::cycle(const PortInputs& in, const PortOutputs& out,
+                                                  const DesignState& state) {
     // The walk relies on memory keeping its last answer on the bus until the next one.
     const bool afterAnswer = (m_phase == Phase::Walk && m_level > 0) || m_phase == Phase::Fill;
     if (afterAnswer && !in.data_from_memory_vld && in.data_from_memory != m_lastEntry) {
@@ -225,12 +367,17 @@ std::optional<std::string> ReferenceEngine::cycle(const PortInputs& in, const Po
     bool hit = false;
     const PortOutputs expected = expectedOutputs(in, advance, hit);
     std::optional<std::string> mismatch;
+    evaluateStackController(in);
     if (!(expected == out)) {
         mismatch = requestText() + ": expected " + expected.describe() + ", got " + out.describe();
+    } else if (const DesignState held = expectedState(); !(held == state)) {
+        mismatch = requestText() + ": " + held.firstDifference(state);
     }
     m_hit = lookupHit(in, advance);  // after this cycle's evaluation
     clockEdge(in, advance, hit);
+    stackControllerEdge(in);
     settleAfterEdge(in);
+    evaluateStackController(in);  // the evaluation after the edge, with the new state
     return mismatch;
 }
 

@@ -11,7 +11,8 @@ uint64_t g_tick = 0;
 
 uint64_t currentTick() { return g_tick; }
 
-std::string Mismatch::describe() const {
+std::string Failure::describe() const {
+    if (endedEarly) return "ended early at tick " + std::to_string(tick) + ": " + what;
     return "mismatch at tick " + std::to_string(tick) + ": " + what
            + " (inputs: " + inputs.describe() + ")";
 }
@@ -37,19 +38,30 @@ void Regression::halfCycle(bool clk) {
     m_model->eval_end_step();
 }
 
-std::optional<Mismatch> Regression::run(uint64_t lastTick,
-                                        const std::function<void(uint64_t)>& progress) {
+std::optional<Failure> Regression::run(uint64_t lastTick,
+                                       const std::function<void(uint64_t)>& progress) {
     while (m_tick + 2 <= lastTick && !Verilated::gotFinish()) {
-        // Falling edge: new inputs; the outputs of the cycle settle and are checked.
-        const PortInputs in = m_traffic.next(m_shown);
-        applyInputs(*m_model, in);
+        // Falling edge: new inputs; the outputs and state of the cycle settle and are checked.
+        m_inputs = m_traffic.next(m_shown);
+        if (VL_UNLIKELY(m_tick + 1 >= m_endCommandTick)) {
+            m_inputs.res_n = false;
+            m_inputs.lock = true;
+            m_inputs.unlock = true;
+        }
+        applyInputs(*m_model, m_inputs);
         halfCycle(false);
-        if (auto what = m_reference.cycle(in, readOutputs(*m_model)))
-            return Mismatch{m_tick, in, *what};
+        if (auto what = m_reference.cycle(m_inputs, readOutputs(*m_model), readState(*m_model)))
+            return Failure{m_tick, m_inputs, *what};
         // Rising edge: the engine's registers take their next values.
         halfCycle(true);
         m_shown = readOutputs(*m_model);
         if (progress && (m_tick & ((1U << 20) - 1)) < 2) progress(m_tick);
+    }
+    if (m_tick + 2 <= lastTick) {
+        return Failure{m_tick, m_inputs,
+                       "the simulation finished before tick " + std::to_string(lastTick)
+                           + ", which this run did not ask for",
+                       true};
     }
     return std::nullopt;
 }
@@ -90,6 +102,28 @@ void applyInputs(VTWE& m, const PortInputs& in) {
     m.data_from_memory_vld = in.data_from_memory_vld;
     m.mode = in.mode;
     m.pte_root_addr = in.pte_root_addr;
+}
+
+DesignState readState(const VTWE& m) {
+    const VTWE::CamState& cam = m.TWE.VA48_CAM;
+    const VTWE::RasState& ras = m.TWE.RAS16X48_K32;
+    DesignState state;
+    state.controllerState = m.TWE.STATE;
+    for (size_t i = 0; i < state.cache.size(); ++i) {
+        for (size_t w = 0; w < 3; ++w) state.cache[i][w] = cam.MEMORY[i][w];
+    }
+    state.cacheHead = cam.HEAD;
+    state.stackControllerLocked = ras.STATE;
+    state.stackLockedOut = m.TWE.ras_locked_int;
+    state.stackEmptyOut = m.TWE.ras_empty_int;
+    state.stackFullOut = m.TWE.ras_full_int;
+    state.stackAddrValidOut = m.TWE.ras_out_addr_val_int;
+    state.stackAddrOut = m.TWE.ras_out_addr_int;
+    state.stackWriteActiveOut = m.TWE.ras_write_active_int;
+    state.stackHead = ras.RAS_STACK.HEAD;
+    state.stackEmpty = ras.RAS_STACK_empty;
+    state.stackFull = ras.RAS_STACK_full;
+    return state;
 }
 
 PortOutputs readOutputs(const VTWE& m) {

@@ -1,5 +1,6 @@
 // One constrained-random regression run: the model driven by random traffic, every
-// clock cycle checked against the reference engine.
+// clock cycle's outputs and design state checked against the reference engine. A run that
+// ends before its ticks without having asked for it fails too.
 
 #ifndef TWE_REGRESS_REGRESSION_H_
 #define TWE_REGRESS_REGRESSION_H_
@@ -16,10 +17,13 @@ class VTWE;
 
 namespace twe_regress {
 
-struct Mismatch {
-    uint64_t tick;  // the falling edge at which the cycle's outputs were checked
+// Why a run failed: a cycle whose outputs or state differ from the reference, or a
+// simulation that ended before its ticks.
+struct Failure {
+    uint64_t tick;  // the falling edge at which the cycle was checked, or the last tick run
     PortInputs inputs;
-    std::string what;  // the request, and expected against actual outputs
+    std::string what;  // the request, and expected against actual values
+    bool endedEarly = false;
 
     std::string describe() const;
 };
@@ -32,10 +36,14 @@ public:
     Regression(const Regression&) = delete;
     Regression& operator=(const Regression&) = delete;
 
-    // Runs until tick `lastTick` or until a cycle differs from the reference;
+    // Runs until tick `lastTick` (the last whole clock cycle up to it) or until a cycle
+    // differs from the reference; the simulation ending before that is a failure too.
     // `progress` is called every 2^20 ticks.
-    std::optional<Mismatch> run(uint64_t lastTick,
-                                const std::function<void(uint64_t tick)>& progress = {});
+    std::optional<Failure> run(uint64_t lastTick,
+                               const std::function<void(uint64_t tick)>& progress = {});
+    // Testing aid: from the first falling edge at or after `tick`, drive the design's
+    // end-of-simulation command, which this run did not ask for.
+    void driveEndCommandFrom(uint64_t tick) { m_endCommandTick = tick; }
     // Ends the run with the design's own end-of-simulation command (lock and unlock with
     // reset at a rising edge).
     void finishThroughTheDesign();
@@ -53,7 +61,9 @@ private:
     RandomTraffic m_traffic;
     ReferenceEngine m_reference;
     PortOutputs m_shown;  // outputs after the last rising edge, as traffic sees them
+    PortInputs m_inputs;  // applied at the last falling edge
     uint64_t m_tick = 0;
+    uint64_t m_endCommandTick = UINT64_MAX;
 };
 
 // Simulation time for the runtime (time stamps of messages and waveform samples).
@@ -62,6 +72,7 @@ uint64_t currentTick();
 // The model's ports as the reference sees them.
 PortInputs readInputs(const VTWE& model);
 PortOutputs readOutputs(const VTWE& model);
+DesignState readState(const VTWE& model);
 void applyInputs(VTWE& model, const PortInputs& in);
 
 }  // namespace twe_regress

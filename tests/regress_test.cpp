@@ -184,7 +184,8 @@ protected:
 struct PlantedFault {
     const char* name;
     void (*plant)(VTWE& model);
-    const char* caught;  // the start of what the failure says, after the request
+    const char* caught;              // the start of what the failure says, after the request
+    const char* orCaught = nullptr;  // or this, where the ports may show it first
 };
 
 class ScoreboardCatches : public ScoreboardTest,
@@ -205,7 +206,10 @@ TEST_P(ScoreboardCatches, TheCycleTheStateGoesWrong) {
     EXPECT_FALSE(failure->endedEarly);
     const std::string text = failure->describe();
     EXPECT_EQ(text.rfind("mismatch at tick " + std::to_string(planted + 1) + ": ", 0), 0U) << text;
-    EXPECT_NE(text.find(std::string{": "} + fault.caught), std::string::npos) << text;
+    const bool named =
+        text.find(std::string{": "} + fault.caught) != std::string::npos
+        || (fault.orCaught && text.find(std::string{": "} + fault.orCaught) != std::string::npos);
+    EXPECT_TRUE(named) << text;
     EXPECT_NE(text.find(" (inputs: res_n="), std::string::npos) << text;
 }
 
@@ -219,8 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedFault{"CacheHead",
                      [](VTWE& m) { m.TWE.VA48_CAM.HEAD = (m.TWE.VA48_CAM.HEAD + 1) & 0xF; },
                      "TWE.VA48_CAM.HEAD: expected 0x"},
+        // In a walk the locked engine drops its read at once; idle, only its state shows.
         PlantedFault{"EngineLocksItself", [](VTWE& m) { m.TWE.STATE = 7; },
-                     "TWE.STATE: expected 0x"},
+                     "TWE.STATE: expected 0x", "expected locked=0"},
         PlantedFault{"StackControllerState", [](VTWE& m) { m.TWE.RAS16X48_K32.STATE ^= 1; },
                      "TWE.RAS16X48_K32.STATE: expected 0x"},
         PlantedFault{"StackHead", [](VTWE& m) { m.TWE.RAS16X48_K32.RAS_STACK.HEAD = 3; },

@@ -6,12 +6,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,6 +101,43 @@ Options parseOptions(int argc, char** argv) {
     return options;
 }
 
+uint64_t fewest(const uint64_t* counts, int n) { return *std::min_element(counts, counts + n); }
+
+uint64_t total(const uint64_t* counts, int n) { return std::accumulate(counts, counts + n, 0ULL); }
+
+// The fewer of the times any one bit of the field was 0 or was 1.
+uint64_t fewestAtOneValue(const twe_regress::BitTally& tally, int bits) {
+    uint64_t least = UINT64_MAX;
+    for (int b = 0; b < bits; ++b) least = std::min({least, tally.ones(b), tally.zeros(b)});
+    return least;
+}
+
+// The corners the traffic reached: input bits at both values, entry patterns, one-bit
+// tag neighbours of cached pages, one-bit wrong keys, and resets in every engine state.
+void printCorners(const twe_regress::TrafficStats& t) {
+    std::printf("  input bits        %10" PRIu64 "  fewest at 0 or at 1 of one bit: root %" PRIu64
+                ", virtual address %" PRIu64 ", entry %" PRIu64 "; roots with bits 8:0 set %" PRIu64
+                "\n",
+                t.requests, fewestAtOneValue(t.rootBits, 48), fewestAtOneValue(t.vaBits, 48),
+                fewestAtOneValue(t.entryBits, 40), t.rootLowBitsSet);
+    std::printf("  entries           %10" PRIu64 "  base 0 %" PRIu64 ", all ones %" PRIu64
+                "; fewest of one status value %" PRIu64 "\n",
+                t.memoryAnswers, t.entryBaseZero, t.entryBaseAllOnes, fewest(t.entryStatus, 16));
+    std::printf("  tag neighbours    %10" PRIu64
+                "  cached page with one tag bit flipped; fewest of one bit %" PRIu64 "\n",
+                total(t.tagNeighbours, 36), fewest(t.tagNeighbours, 36));
+    std::printf("  one-bit keys      %10" PRIu64 "  fewest of one bit %" PRIu64 "; also %" PRIu64
+                " random wrong, %" PRIu64 " right, %" PRIu64 " right key without unlock\n",
+                total(t.wrongKeyBit, 16), fewest(t.wrongKeyBit, 16), t.randomWrongKeys, t.rightKeys,
+                t.keyWithoutUnlock);
+    const uint64_t* r = t.resetsWithRequest;  // in EngineState order
+    std::printf("  request resets    %10" PRIu64 "  locked %" PRIu64 ", idle %" PRIu64
+                ", levels 0-3: %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 ", hit %" PRIu64
+                ", fill %" PRIu64 ", done %" PRIu64 "\n",
+                total(r, twe_regress::kEngineStates), r[0], r[1], r[2], r[3], r[4], r[5], r[6],
+                r[7], r[8]);
+}
+
 void printSummary(const Options& options, const twe_regress::Regression& run,
                   const std::optional<twe_regress::Failure>& failure) {
     const twe_regress::EngineStats& e = run.engine();
@@ -128,6 +167,7 @@ void printSummary(const Options& options, const twe_regress::Regression& run,
     std::printf("  resets            %10" PRIu64 "  (%" PRIu64 " during a request)\n", e.resets,
                 e.resetsDuringRequest);
     std::printf("  mode changes      %10" PRIu64 "\n", t.modeChanges);
+    printCorners(t);
     std::printf("  mismatches        %10d\n", failure && !failure->endedEarly ? 1 : 0);
     std::printf("%s\n", failure ? "FAILED" : "PASSED");
 }

@@ -11,9 +11,11 @@
 //
 //   twe_bench [--ticks N] [--runs R] [--seed S] [--keep-vcd] [+trace] [+verilator+...]
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "VTWE.h"
+#include "command_line.h"
 #include "random_traffic.h"
 #include "regression.h"
 #include "verilated.h"
@@ -45,42 +48,81 @@ struct Options {
     bool trace = false;
 };
 
-[[noreturn]] void usage(const char* problem) {
-    std::fprintf(stderr,
-                 "twe_bench: %s\nusage: twe_bench [--ticks N] [--runs R] [--seed S] "
-                 "[--keep-vcd] [+trace] [+verilator+...]\n",
-                 problem);
-    std::exit(2);
-}
+const char* const kUsage =
+    "usage: twe_bench [--ticks N] [--runs R] [--seed S] [--keep-vcd] [+trace] [+verilator+...]\n"
+    "\n"
+    "Drives the TWE model with the regression's random traffic and prints its speed in\n"
+    "ticks per second: each run's, and the median of the runs. Coverage is counted\n"
+    "throughout; nothing is checked.\n"
+    "\n"
+    "  --ticks N        ticks per run (default 20000000)\n"
+    "  --runs R         runs, 1 to 1000 (default 5)\n"
+    "  --seed S         seed of the traffic (default 1)\n"
+    "  +trace           write the waveform too, into /dev/null unless --keep-vcd\n"
+    "  --keep-vcd       with +trace, keep the waveform in a new directory below $TMPDIR\n"
+    "                   (or /tmp), whose path is printed; a full run writes gigabytes\n"
+    "  --help           show this text\n";
 
-uint64_t number(const char* flag, const char* text) {
-    char* end = nullptr;
-    const unsigned long long value = text ? std::strtoull(text, &end, 10) : 0;
-    if (!text || !*text || *end || text[0] == '-')
-        usage((std::string{flag} + " needs a number").c_str());
-    return value;
+constexpr uint64_t kMostRuns = 1000;
+
+[[noreturn]] void usage(const std::string& problem) { twe_tools::usageError("twe_bench", problem); }
+
+uint64_t count(const std::string& flag, const char* text) {
+    return twe_tools::countOrExit("twe_bench", flag, text);
 }
 
 Options parse(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--ticks") {
-            options.ticks = number("--ticks", i + 1 < argc ? argv[++i] : nullptr);
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg == "--ticks") {
+            options.ticks = count(arg, value);
+            if (options.ticks == 0) usage("--ticks needs at least 1 tick");
+            ++i;
         } else if (arg == "--runs") {
-            options.runs = static_cast<int>(number("--runs", i + 1 < argc ? argv[++i] : nullptr));
+            const uint64_t runs = count(arg, value);
+            if (runs < 1 || runs > kMostRuns) usage("--runs needs 1 to 1000 runs");
+            options.runs = static_cast<int>(runs);
+            ++i;
         } else if (arg == "--seed") {
-            options.seed = number("--seed", i + 1 < argc ? argv[++i] : nullptr);
+            options.seed = count(arg, value);
+            ++i;
         } else if (arg == "--keep-vcd") {
             options.keepVcd = true;
         } else if (arg == "+trace") {
             options.trace = true;
         } else if (arg.rfind("+", 0) != 0) {
-            usage(("unknown argument " + arg).c_str());
+            usage("unknown argument '" + arg + "'");
         }
     }
-    if (options.runs < 1) usage("--runs must be at least 1");
     return options;
+}
+
+[[noreturn]] void fail(const std::string& problem) {
+    std::fprintf(stderr, "twe_bench: %s\n", problem.c_str());
+    std::exit(1);
+}
+
+// A new directory below $TMPDIR (or /tmp) with logs/ in it, made the working directory.
+std::string makeWorkDirectory() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string{tmp && *tmp ? tmp : "/tmp"} + "/twe_bench.XXXXXX";
+    if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0 || mkdir("logs", 0777) != 0) {
+        fail("cannot make a working directory " + dir + ": " + std::strerror(errno));
+    }
+    return dir;
+}
+
+void removeWorkDirectory(const std::string& dir) {
+    if (unlink((dir + "/logs/vlt_dump.vcd").c_str()) != 0 || rmdir((dir + "/logs").c_str()) != 0
+        || rmdir(dir.c_str()) != 0) {
+        std::fprintf(stderr, "twe_bench: cannot remove %s: %s\n", dir.c_str(),
+                     std::strerror(errno));
+    }
 }
 
 double runOnce(const Options& options, twe_regress::TrafficStats& traffic, Deliveries& deliveries) {
@@ -124,16 +166,17 @@ int main(int argc, char** argv) {
     Verilated::randReset(2);
     Verilated::traceEverOn(true);
     Verilated::commandArgs(argc, argv);
+    // The design writes logs/vlt_dump.vcd below the working directory: with +trace the
+    // runs happen in a directory of their own, which goes afterwards unless --keep-vcd.
+    std::string workDir;
     if (options.trace) {
-        // The design writes logs/vlt_dump.vcd below the working directory.
-        char dir[] = "/tmp/twe_bench.XXXXXX";
-        if (!mkdtemp(dir) || chdir(dir) != 0) usage("cannot make a working directory");
-        Verilated::mkdir("logs");
-        if (!options.keepVcd && symlink("/dev/null", "logs/vlt_dump.vcd") != 0) {
-            usage("cannot link logs/vlt_dump.vcd to /dev/null");
-        }
-        std::printf("waveform: %s/logs/vlt_dump.vcd%s\n", dir,
+        workDir = makeWorkDirectory();
+        std::printf("waveform: %s/logs/vlt_dump.vcd%s\n", workDir.c_str(),
                     options.keepVcd ? "" : " -> /dev/null");
+        if (!options.keepVcd && symlink("/dev/null", "logs/vlt_dump.vcd") != 0) {
+            fail("cannot link logs/vlt_dump.vcd to /dev/null: "
+                 + std::string{std::strerror(errno)});
+        }
     }
 
     std::vector<double> rates;
@@ -152,5 +195,10 @@ int main(int argc, char** argv) {
     std::sort(rates.begin(), rates.end());
     std::printf("median of %d runs of %" PRIu64 " ticks%s: %.3f million ticks/s\n", options.runs,
                 options.ticks, options.trace ? " with +trace" : "", rates[rates.size() / 2] / 1e6);
+    if (options.trace && !options.keepVcd) removeWorkDirectory(workDir);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "twe_bench: cannot write the results: %s\n", std::strerror(errno));
+        return 1;
+    }
     return 0;
 }

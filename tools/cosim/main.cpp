@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "command_line.h"
 #include "cosimulation.h"
 #include "verilated.h"
 
@@ -56,31 +57,11 @@ struct Options {
 };
 
 [[noreturn]] void usageError(const std::string& problem) {
-    std::fprintf(stderr, "twe_cosim: %s (see --help)\n", problem.c_str());
-    std::exit(2);
-}
-
-bool isWholeNumber(const std::string& text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// The value of a whole number; nothing when it is none or does not fit 64 bits.
-std::optional<uint64_t> wholeNumber(const std::string& text) {
-    if (!isWholeNumber(text)) return std::nullopt;
-    errno = 0;
-    const unsigned long long number = std::strtoull(text.c_str(), nullptr, 10);
-    if (errno == ERANGE) return std::nullopt;
-    return number;
+    twe_tools::usageError("twe_cosim", problem);
 }
 
 uint64_t parseCount(const std::string& flag, const char* text) {
-    if (!text) usageError(flag + " needs a value");
-    if (!isWholeNumber(text)) {
-        usageError(flag + " needs a non-negative whole number, not '" + text + "'");
-    }
-    const std::optional<uint64_t> number = wholeNumber(text);
-    if (!number) usageError(flag + " value is too large: " + text);
-    return *number;
+    return twe_tools::countOrExit("twe_cosim", flag, text);
 }
 
 Options parseOptions(int argc, char** argv) {
@@ -129,13 +110,15 @@ twe_cosim::BitFlip parseBitFlip(const std::string& text, const twe_cosim::CoSimu
     flip.name = text.substr(nameStart + 1, bitStart - nameStart - 1);
     const twe_cosim::SharedValue* value = run.findValue(flip.name);
     if (!value) usageError(problem + "no compared value is called '" + flip.name + "'");
-    const auto bit = wholeNumber(text.substr(bitStart + 1, tickStart - bitStart - 1));
+    const std::string bitText = text.substr(bitStart + 1, tickStart - bitStart - 1);
+    const auto bit = twe_tools::readCount("BIT", bitText.c_str()).count;
     if (!bit || *bit >= value->width) {
         usageError(problem + "BIT is 0 to " + std::to_string(value->width - 1) + " for "
                    + flip.name);
     }
     flip.bit = static_cast<unsigned>(*bit);
-    const auto tick = wholeNumber(text.substr(tickStart + 1));
+    const std::string tickText = text.substr(tickStart + 1);
+    const auto tick = twe_tools::readCount("TICK", tickText.c_str()).count;
     if (!tick || *tick == 0) usageError(problem + "TICK is a tick number from 1");
     flip.tick = *tick;
     return flip;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "regression.h"
 #include "verilated.h"
 #include "verilated_cov.h"
@@ -55,20 +56,11 @@ struct Options {
 };
 
 [[noreturn]] void usageError(const std::string& problem) {
-    std::fprintf(stderr, "twe_regress: %s (see --help)\n", problem.c_str());
-    std::exit(2);
+    twe_tools::usageError("twe_regress", problem);
 }
 
 uint64_t parseCount(const std::string& flag, const char* text) {
-    if (!text) usageError(flag + " needs a value");
-    const std::string value = text;
-    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
-        usageError(flag + " needs a non-negative whole number, not '" + value + "'");
-    }
-    errno = 0;
-    const unsigned long long n = std::strtoull(text, nullptr, 10);
-    if (errno == ERANGE) usageError(flag + " value is too large: " + value);
-    return n;
+    return twe_tools::countOrExit("twe_regress", flag, text);
 }
 
 Options parseOptions(int argc, char** argv) {

@@ -1,0 +1,146 @@
+// The command lines of the project's programs: one set of rules for numbers everywhere,
+// and twe_bench's own options, its clean-up and a results file it cannot write.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+namespace {
+
+struct Program {
+    const char* name;
+    const char* path;
+};
+
+const Program kPrograms[] = {
+    {"twe_regress", TWE_REGRESS_PATH},
+    {"twe_cosim", TWE_COSIM_PATH},
+    {"twe_bench", TWE_BENCH_PATH},
+};
+
+// A value for --seed that each program refuses in the same words.
+struct BadCount {
+    const char* name;
+    std::vector<std::string> args;
+    const char* problem;
+};
+
+const BadCount kBadCounts[] = {
+    {"Missing", {"--seed"}, "--seed needs a value"},
+    {"Empty", {"--seed", ""}, "--seed needs a non-negative whole number, not ''"},
+    {"Negative", {"--seed", "-5"}, "--seed needs a non-negative whole number, not '-5'"},
+    {"LeadingBlank", {"--seed", " 5"}, "--seed needs a non-negative whole number, not ' 5'"},
+    {"TrailingLetters",
+     {"--seed", "12abc"},
+     "--seed needs a non-negative whole number, not '12abc'"},
+    {"Hexadecimal", {"--seed", "0x10"}, "--seed needs a non-negative whole number, not '0x10'"},
+    {"TwoToThe64",
+     {"--seed", "18446744073709551616"},
+     "--seed value is too large: 18446744073709551616"},
+};
+
+struct Case {
+    Program program;
+    BadCount bad;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.program.name << " " << c.bad.name; }
+
+class NumberRules : public ::testing::TestWithParam<Case> {};
+
+// A usage error is one line on stderr and exit status 2, before anything runs.
+TEST_P(NumberRules, AreTheSameInEveryProgram) {
+    const Case& c = GetParam();
+    const twe_test::DirectoryRun run = twe_test::runInFreshDirectory(c.program.path, c.bad.args);
+    EXPECT_TRUE(run.result.exited(2)) << run.result.output;
+    EXPECT_EQ(run.result.output,
+              std::string{c.program.name} + ": " + c.bad.problem + " (see --help)\n");
+    EXPECT_FALSE(twe_test::pathExists(run.dir + "/logs"));
+}
+
+std::vector<Case> allCases() {
+    std::vector<Case> cases;
+    for (const Program& program : kPrograms) {
+        for (const BadCount& bad : kBadCounts) cases.push_back({program, bad});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, NumberRules, ::testing::ValuesIn(allCases()),
+                         [](const auto& info) {
+                             return std::string{info.param.program.name} + "_"
+                                    + info.param.bad.name;
+                         });
+
+//======================================================================
+// twe_bench
+
+struct BenchArguments {
+    const char* name;
+    std::vector<std::string> args;
+    const char* problem;
+};
+
+void PrintTo(const BenchArguments& b, std::ostream* out) { *out << b.name; }
+
+class BenchUsage : public ::testing::TestWithParam<BenchArguments> {};
+
+TEST_P(BenchUsage, IsRefused) {
+    const BenchArguments& bad = GetParam();
+    const twe_test::DirectoryRun run = twe_test::runInFreshDirectory(TWE_BENCH_PATH, bad.args);
+    EXPECT_TRUE(run.result.exited(2)) << run.result.output;
+    EXPECT_EQ(run.result.output, std::string{"twe_bench: "} + bad.problem + " (see --help)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, BenchUsage,
+    ::testing::Values(BenchArguments{"NoRuns", {"--runs", "0"}, "--runs needs 1 to 1000 runs"},
+                      BenchArguments{
+                          "RunsPastAnInt", {"--runs", "4294967297"}, "--runs needs 1 to 1000 runs"},
+                      BenchArguments{"NoTicks", {"--ticks", "0"}, "--ticks needs at least 1 tick"},
+                      BenchArguments{"Unknown", {"--tick", "5"}, "unknown argument '--tick'"}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
+TEST(Bench, HelpDescribesEveryOption) {
+    const twe_test::DirectoryRun run = twe_test::runInFreshDirectory(TWE_BENCH_PATH, {"--help"});
+    ASSERT_TRUE(run.result.exited(0)) << run.result.output;
+    for (const char* option : {"--ticks", "--runs", "--seed", "--keep-vcd", "+trace"})
+        EXPECT_NE(run.result.output.find(option), std::string::npos) << option;
+}
+
+// With +trace the runs use a directory of their own below $TMPDIR, gone afterwards.
+TEST(Bench, TraceLeavesNothingBehind) {
+    const std::string workDir = twe_test::makeTempDir();
+    const std::string tmp = twe_test::makeTempDir();
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const twe_test::ChildResult result =
+        twe_test::runProgram(TWE_BENCH_PATH, {"--ticks", "2000", "--runs", "2", "+trace"}, workDir);
+    unsetenv("TMPDIR");
+    EXPECT_TRUE(result.exited(0)) << result.output;
+    EXPECT_NE(result.output.find("median of 2 runs of 2000 ticks with +trace: "), std::string::npos)
+        << result.output;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "left behind in " << tmp;
+    EXPECT_TRUE(std::filesystem::is_empty(workDir)) << "left behind in " << workDir;
+    std::filesystem::remove_all(tmp);
+    std::filesystem::remove_all(workDir);
+}
+
+// Results that cannot be written are not a success.
+TEST(Bench, ResultsItCannotWriteFail) {
+    const twe_test::ChildResult result = twe_test::runInChild([] {
+        if (!std::freopen("/dev/full", "w", stdout)) std::_Exit(3);
+        std::_Exit(std::system(TWE_BENCH_PATH " --ticks 1000 --runs 1") == 0 ? 0 : 4);
+    });
+    EXPECT_TRUE(result.exited(4)) << result.output;
+    EXPECT_NE(result.output.find("twe_bench: cannot write the results: No space left on device"),
+              std::string::npos)
+        << result.output;
+}
+
+}  // namespace

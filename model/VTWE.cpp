@@ -29,6 +29,7 @@ constexpr int kConvergeLimit = 100;
 void VTWE::eval_step() {
     VL_DEBUG_IF(VL_DBG_MSGF("+++++TOP Evaluate VTWE::eval\n"););
     _eval_debug_assertions();
+    _eval_clear_wide_inputs();
     if (VL_UNLIKELY(!syms->did_init)) _eval_initial_loop(syms);
     int passes = 0;
     QData change;

@@ -245,6 +245,7 @@ public:
     QData _change_request(VTWE__Syms* symsp);
     QData _change_request_1(VTWE__Syms* symsp);
     void _eval_debug_assertions();
+    void _eval_clear_wide_inputs();
 
     // Logic, in the order the scheduler may run it
     void _settle__TOP__1(VTWE__Syms* symsp);

@@ -56,3 +56,11 @@ void VTWE::_eval_debug_assertions() {
     }
     if (VL_UNLIKELY(mode & 0xFCU)) Verilated::overWidthError("mode");
 }
+
+// The wide inputs are not checked, but bits above their width must not reach the design,
+// its outputs or its coverage: they are cleared before the evaluation reads them.
+void VTWE::_eval_clear_wide_inputs() {
+    virt_addr_in &= VL_MASK_Q(48);
+    data_from_memory &= VL_MASK_Q(40);
+    pte_root_addr &= VL_MASK_Q(48);
+}

@@ -1,13 +1,17 @@
-// The coverage tools as users run them, on a small coverage file of their own and small
-// sources beside it: twe_cover_report's list of points never counted with their source
-// text, and the coverage-html script's report, including what it does when it cannot.
+// The coverage tools as users run them: twe_cover_report on coverage files twe_sim wrote
+// (the reviewed copy in tests/golden, and edits of it), with the project's sources or small
+// ones of the test's own, and what it says of files it must not report on; the
+// coverage-html script's report on a small coverage file and sources of its own, including
+// what it does when it cannot.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <regex>
 #include <sstream>
@@ -39,7 +43,7 @@ std::string record(const std::string& file, int line, int column, const std::str
 const char* const kHeader = "# SystemC::Coverage-3\n";
 const char* const kStack = "TOP.TWE.RAS16X48_K32";
 
-// Out of file order on purpose; lines 9 and 11 sort differently as text and as numbers.
+// A small coverage file for coverage-html, on the small sources below.
 std::string firstRun() {
     return kHeader + record("TWE.sv", 11, 4, "branch", "else", "TOP.TWE", 0)
            + record("TWE.sv", 9, 2, "branch", "if", "TOP.TWE", 0)
@@ -53,9 +57,6 @@ std::string firstRun() {
            + record("RAS.sv", 3, 3, "branch", "else", kStack, 1)
            + record("RAS.sv", 2, 3, "branch", "if", kStack, 0);
 }
-
-// A second run that counts the branch at line 9, which the first never did.
-std::string secondRun() { return kHeader + record("TWE.sv", 9, 2, "branch", "if", "TOP.TWE", 2); }
 
 const char* const kTweSource = "module TWE(input clk);\n"
                                "  always @(posedge clk) begin\n"
@@ -75,21 +76,140 @@ const char* const kRasSource = "module RAS;\n"
                                "\tif (push) top <= top + 1;\n"
                                "\telse top <= top;\n";
 
-// A fresh directory holding the two runs' coverage (a.dat, b.dat), the sources (src/),
-// a copy of TWE.sv cut short with a directory where RAS.sv should be (short/), an empty
-// directory (empty/) and a build directory (build/).
+// The coverage file twe_sim writes for the fixed scenario (reset policy 0), as reviewed.
+std::string scenarioCoverage() { return twe_test::readFile(TWE_GOLDEN_DIR "/coverage_reset0.dat"); }
+
+// The lines of `text`, each without its newline.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in{text};
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// `lines`, each ended by a newline.
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// Edits of a coverage file's text; line numbers count from 1, the header line included.
+using Edit = std::function<std::string(const std::string&)>;
+
+Edit onLine(size_t number, const std::function<std::string(const std::string&)>& change) {
+    return [=](const std::string& text) {
+        std::vector<std::string> lines = linesOf(text);
+        lines.at(number - 1) = change(lines.at(number - 1));
+        return joined(lines);
+    };
+}
+
+// The line `number` with the first `from` replaced by `to`.
+Edit replaced(size_t number, const std::string& from, const std::string& to) {
+    return onLine(number, [from, to](std::string line) {
+        const size_t at = line.find(from);
+        return at == std::string::npos ? line : line.replace(at, from.size(), to);
+    });
+}
+
+// The first `count` lines, then the first `chars` characters of the next line.
+Edit firstLines(size_t count, size_t chars = 0) {
+    return [=](const std::string& text) {
+        const std::vector<std::string> lines = linesOf(text);
+        const std::vector<std::string> kept{lines.begin(), lines.begin() + count};
+        return joined(kept) + lines.at(count).substr(0, chars);
+    };
+}
+
+// `line` inserted before line `number`.
+Edit inserted(size_t number, const std::string& line) {
+    return [=](const std::string& text) {
+        std::vector<std::string> lines = linesOf(text);
+        lines.insert(lines.begin() + (number - 1), line);
+        return joined(lines);
+    };
+}
+
+// A copy of line `number` added at the end.
+Edit copiedToTheEnd(size_t number) {
+    return [=](const std::string& text) { return text + linesOf(text).at(number - 1) + "\n"; };
+}
+
+// `first`, then `second`.
+Edit both(const Edit& first, const Edit& second) {
+    return [=](const std::string& text) { return second(first(text)); };
+}
+
+// The record `line` with `count` after its keys instead of its own count.
+std::string recordWithCount(const std::string& line, const std::string& count) {
+    return line.substr(0, line.rfind('\'') + 1) + " " + count;
+}
+
+// The record on line `number` with `count` instead of its own count.
+Edit withCount(size_t number, const std::string& count) {
+    return onLine(number,
+                  [count](const std::string& line) { return recordWithCount(line, count); });
+}
+
+// Every record's count set to 0, but the one on line `number`, set to `count`.
+Edit countingOnly(size_t number, const std::string& count) {
+    return [=](const std::string& text) {
+        std::vector<std::string> lines = linesOf(text);
+        for (size_t i = 1; i < lines.size(); ++i)
+            lines[i] = recordWithCount(lines[i], i + 1 == number ? count : "0");
+        return joined(lines);
+    };
+}
+
+// A source of `lines` lines, line n reading "step(n); // name" behind tabs and blanks.
+std::string numberedSource(const std::string& name, int lines) {
+    std::string text;
+    for (int n = 1; n <= lines; ++n)
+        text += "\t  step(" + std::to_string(n) + ");\t// " + name + "  \n";
+    return text;
+}
+
+const char* const kLargestCount = "18446744073709551615";  // 2^64 - 1
+// The number of the line of `text` that holds `keys`.
+size_t lineWith(const std::string& text, const std::string& keys) {
+    const std::vector<std::string> lines = linesOf(text);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find(keys) != std::string::npos) return i + 1;
+    }
+    ADD_FAILURE() << "no line holds " << keys;
+    return 0;
+}
+
+// The branch that the scenario never takes and the second run does.
+const char* const kBranch222 = "\1f\2TWE.sv\1l\002222\1n\0022\1page\2v_branch/TWE\1o\2if\1";
+
+// A fresh directory holding
+//   for twe_cover_report: the scenario's coverage (scenario.dat); a second run that counts
+//   nothing but TWE.sv:222:2, which the scenario never does (second.dat); the scenario with
+//   the largest count there is on its first record (largest.dat) and with the instance
+//   named SIM instead of TOP (renamed.dat); numbered sources (text/); and text/TWE.sv cut
+//   to 300 lines with a directory where RAS.sv should be (short/);
+//   for coverage-html: a small coverage file (a.dat) on small sources (src/);
+// an empty directory (empty/) and a build directory (build/).
 class CoverageFixture {
 public:
     CoverageFixture()
         : dir_(twe_test::makeTempDir()) {
+        const std::string scenario = scenarioCoverage();
+        twe_test::writeFile(dir_ + "/scenario.dat", scenario);
+        twe_test::writeFile(dir_ + "/second.dat",
+                            countingOnly(lineWith(scenario, kBranch222), "2")(scenario));
+        twe_test::writeFile(dir_ + "/largest.dat", withCount(2, kLargestCount)(scenario));
+        twe_test::writeFile(dir_ + "/renamed.dat", replaceAll(scenario, "\2TOP.", "\2SIM."));
         twe_test::writeFile(dir_ + "/a.dat", firstRun());
-        twe_test::writeFile(dir_ + "/b.dat", secondRun());
-        for (const char* sub : {"src", "short/RAS.sv", "empty", "build"})
+        for (const char* sub : {"src", "text", "short/RAS.sv", "empty", "build"})
             fs::create_directories(dir_ + "/" + sub);
         twe_test::writeFile(dir_ + "/src/TWE.sv", kTweSource);
         twe_test::writeFile(dir_ + "/src/RAS.sv", kRasSource);
-        const std::string tweSource = kTweSource;
-        twe_test::writeFile(dir_ + "/short/TWE.sv", tweSource.substr(0, tweSource.find("  end")));
+        twe_test::writeFile(dir_ + "/text/TWE.sv", numberedSource("TWE.sv", 430));
+        twe_test::writeFile(dir_ + "/text/RAS.sv", numberedSource("RAS.sv", 260));
+        twe_test::writeFile(dir_ + "/short/TWE.sv", numberedSource("TWE.sv", 300));
     }
     ~CoverageFixture() {
         std::error_code ignored;
@@ -110,6 +230,19 @@ private:
     std::string dir_;
 };
 
+const std::string kPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+
+// Where `program` is on the usual PATH.
+std::string onPath(const std::string& program) {
+    std::istringstream dirs{kPath};
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (access((dir + "/" + program).c_str(), X_OK) == 0) return dir + "/" + program;
+    }
+    ADD_FAILURE() << program << " is not on PATH " << kPath;
+    return program;
+}
+
 // The names in a directory, sorted.
 std::vector<std::string> entries(const std::string& dir) {
     std::vector<std::string> names;
@@ -122,99 +255,319 @@ std::vector<std::string> entries(const std::string& dir) {
 //======================================================================
 // twe_cover_report
 
+// What a run of twe_cover_report wrote, standard output and standard error apart.
+struct ReportRun {
+    ChildResult result;  // its output is standard output alone
+    std::string errors;  // standard error
+};
+
+// Runs twe_cover_report in `dir`; standard error goes through dir/stderr.txt.
+ReportRun runReport(const std::vector<std::string>& args, const std::string& dir) {
+    const std::string errorFile = dir + "/stderr.txt";
+    ReportRun run;
+    run.result = twe_test::runInChild([&] {
+        const int errors = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (chdir(dir.c_str()) != 0 || errors < 0 || dup2(errors, STDERR_FILENO) < 0) _exit(126);
+        std::vector<char*> argv{const_cast<char*>(TWE_COVER_REPORT_PATH)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(TWE_COVER_REPORT_PATH, argv.data());
+        _exit(127);
+    });
+    run.errors = twe_test::readFile(errorFile);
+    return run;
+}
+
 struct ReportCase {
     const char* name;
     std::vector<std::string> args;  // @DIR@ stands for the fixture's directory
     int exitCode;
-    std::string output;  // standard error (one line at most, written first), then standard output
+    std::string errors;  // standard error
+    std::string output;  // standard output
 };
 
-const std::string kTallies = "branch      4 of     8 points counted (50.0%)\n"
-                             "line        1 of     2 points counted (50.0%)\n"
-                             "toggle      0 of     1 points counted (0.0%)\n"
-                             "line and branch points never counted: 5\n";
-
 void PrintTo(const ReportCase& test, std::ostream* out) { *out << test.name; }
+
+// The scenario's report with the project's sources, as twe_cover_report has always printed it.
+const std::string kScenarioReport =
+    "branch     62 of    78 points counted (79.5%)\n"
+    "line       33 of    33 points counted (100.0%)\n"
+    "toggle    389 of  1165 points counted (33.4%)\n"
+    "line and branch points never counted: 16\n"
+    "  branch  RAS.sv:93:3   if    (TOP.TWE.RAS16X48_K32)            if "
+    "($test$plusargs(\"trace\")) begin\n"
+    "  branch  RAS.sv:114:3  if    (TOP.TWE.RAS16X48_K32)            if (DO_WRITE_STACK) begin\n"
+    "  branch  RAS.sv:171:2  if    (TOP.TWE.RAS16X48_K32)            if (DO_LOCK) begin // "
+    "lock: hide the stack at once, lock at the edge\n"
+    "  branch  RAS.sv:243:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  if (rd & ~wr & ~empty) "
+    "HEAD <= HEAD_MINUS_1; // pop: the entry itself stays\n"
+    "  branch  RAS.sv:244:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  if (wr & (~full | rd)) "
+    "begin\n"
+    "  branch  RAS.sv:245:7  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  if (rd) begin // read and "
+    "write together: replace the top entry\n"
+    "  branch  RAS.sv:245:8  else  (TOP.TWE.RAS16X48_K32.RAS_STACK)  if (rd) begin // read and "
+    "write together: replace the top entry\n"
+    "  branch  TWE.sv:162:3  if    (TOP.TWE)                         if "
+    "($test$plusargs(\"trace\")) begin\n"
+    "  branch  TWE.sv:222:2  if    (TOP.TWE)                         if (DO_LOCK) begin\n"
+    "  branch  TWE.sv:244:2  if    (TOP.TWE)                         if (DO_IDLE) begin\n"
+    "  branch  TWE.sv:265:2  if    (TOP.TWE)                         if (DO_IDLE) begin\n"
+    "  branch  TWE.sv:281:2  if    (TOP.TWE)                         if (DO_IDLE) begin\n"
+    "  branch  TWE.sv:296:2  if    (TOP.TWE)                         if (DO_IDLE) begin\n"
+    "  branch  TWE.sv:301:3  else  (TOP.TWE)                         if (!DO_IDLE) begin\n"
+    "  branch  TWE.sv:308:2  if    (TOP.TWE)                         if (DO_IDLE) begin // "
+    "withdrawn: no result and no cache write\n"
+    "  branch  TWE.sv:416:5  if    (TOP.TWE.VA48_CAM)                if (compare[i]) begin\n";
+
+// The scenario and the second run added up: TWE.sv:222:2 is counted.
+const std::string kBothRunsTallies = "branch     63 of    78 points counted (80.8%)\n"
+                                     "line       33 of    33 points counted (100.0%)\n"
+                                     "toggle    389 of  1165 points counted (33.4%)\n"
+                                     "line and branch points never counted: 15\n";
 
 class CoverReport : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(CoverReport, PrintsTheWholeReport) {
     const ReportCase& test = GetParam();
     const CoverageFixture fixture;
-    const ChildResult result =
-        twe_test::runProgram(TWE_COVER_REPORT_PATH, fixture.expand(test.args), fixture.dir());
-    EXPECT_TRUE(result.exited(test.exitCode)) << result.output;
-    EXPECT_EQ(result.output, fixture.expand(test.output));
+    const ReportRun run = runReport(fixture.expand(test.args), fixture.dir());
+    EXPECT_TRUE(run.result.exited(test.exitCode)) << run.errors << run.result.output;
+    EXPECT_EQ(run.errors, fixture.expand(test.errors));
+    EXPECT_EQ(run.result.output, test.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CoverReport,
     ::testing::Values(
-        // Both runs added up; points in file, line, column and comment order; the source
-        // text without its leading and trailing blanks, tabs as spaces.
-        ReportCase{"SourceTextInFileOrder",
-                   {"--source-dir", "@DIR@/src", "a.dat", "b.dat"},
+        ReportCase{"ScenarioWithTheProjectSources", {"scenario.dat"}, 0, "", kScenarioReport},
+        // The model's points under another instance name.
+        ReportCase{"AnyInstanceName",
+                   {"renamed.dat"},
                    0,
-                   kTallies
-                       + "  branch  RAS.sv:2:3   if     (TOP.TWE.RAS16X48_K32)  if (push) top <= "
-                         "top + 1;\n"
-                         "  line    TWE.sv:5:3   block  (TOP.TWE)               else if (stop) "
-                         "state <= 0;\n"
-                         "  branch  TWE.sv:5:6   else   (TOP.TWE)               else if (stop) "
-                         "state <= 0;\n"
-                         "  branch  TWE.sv:5:6   if     (TOP.TWE)               else if (stop) "
-                         "state <= 0;\n"
-                         "  branch  TWE.sv:11:4  else   (TOP.TWE)               else state <= "
-                         "2;\n"},
+                   "",
+                   replaceAll(kScenarioReport, "(TOP.", "(SIM.")},
+        // Both runs added up, the largest count there is with 0; points in file, line,
+        // column and comment order; the source text without its leading and trailing
+        // blanks, tabs as spaces.
+        ReportCase{"RunsAddedUp",
+                   {"--source-dir", "@DIR@/text", "largest.dat", "second.dat"},
+                   0,
+                   "",
+                   kBothRunsTallies
+                       + "  branch  RAS.sv:93:3   if    (TOP.TWE.RAS16X48_K32)            "
+                         "step(93); // RAS.sv\n"
+                         "  branch  RAS.sv:114:3  if    (TOP.TWE.RAS16X48_K32)            "
+                         "step(114); // RAS.sv\n"
+                         "  branch  RAS.sv:171:2  if    (TOP.TWE.RAS16X48_K32)            "
+                         "step(171); // RAS.sv\n"
+                         "  branch  RAS.sv:243:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  "
+                         "step(243); // RAS.sv\n"
+                         "  branch  RAS.sv:244:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  "
+                         "step(244); // RAS.sv\n"
+                         "  branch  RAS.sv:245:7  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  "
+                         "step(245); // RAS.sv\n"
+                         "  branch  RAS.sv:245:8  else  (TOP.TWE.RAS16X48_K32.RAS_STACK)  "
+                         "step(245); // RAS.sv\n"
+                         "  branch  TWE.sv:162:3  if    (TOP.TWE)                         "
+                         "step(162); // TWE.sv\n"
+                         "  branch  TWE.sv:244:2  if    (TOP.TWE)                         "
+                         "step(244); // TWE.sv\n"
+                         "  branch  TWE.sv:265:2  if    (TOP.TWE)                         "
+                         "step(265); // TWE.sv\n"
+                         "  branch  TWE.sv:281:2  if    (TOP.TWE)                         "
+                         "step(281); // TWE.sv\n"
+                         "  branch  TWE.sv:296:2  if    (TOP.TWE)                         "
+                         "step(296); // TWE.sv\n"
+                         "  branch  TWE.sv:301:3  else  (TOP.TWE)                         "
+                         "step(301); // TWE.sv\n"
+                         "  branch  TWE.sv:308:2  if    (TOP.TWE)                         "
+                         "step(308); // TWE.sv\n"
+                         "  branch  TWE.sv:416:5  if    (TOP.TWE.VA48_CAM)                "
+                         "step(416); // TWE.sv\n"},
         // Without the sources the points are all there, and one line says why the text
         // is not.
         ReportCase{"NoSourceDirectory",
-                   {"--source-dir", "@DIR@/none", "a.dat", "b.dat"},
+                   {"--source-dir", "@DIR@/none", "scenario.dat", "second.dat"},
                    0,
                    "twe_cover_report: source text unavailable: @DIR@/none/RAS.sv: No such file "
-                   "or directory; @DIR@/none/TWE.sv: No such file or directory\n"
-                       + kTallies
-                       + "  branch  RAS.sv:2:3   if     (TOP.TWE.RAS16X48_K32)\n"
-                         "  line    TWE.sv:5:3   block  (TOP.TWE)\n"
-                         "  branch  TWE.sv:5:6   else   (TOP.TWE)\n"
-                         "  branch  TWE.sv:5:6   if     (TOP.TWE)\n"
-                         "  branch  TWE.sv:11:4  else   (TOP.TWE)\n"},
+                   "or directory; @DIR@/none/TWE.sv: No such file or directory\n",
+                   kBothRunsTallies
+                       + "  branch  RAS.sv:93:3   if    (TOP.TWE.RAS16X48_K32)\n"
+                         "  branch  RAS.sv:114:3  if    (TOP.TWE.RAS16X48_K32)\n"
+                         "  branch  RAS.sv:171:2  if    (TOP.TWE.RAS16X48_K32)\n"
+                         "  branch  RAS.sv:243:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)\n"
+                         "  branch  RAS.sv:244:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)\n"
+                         "  branch  RAS.sv:245:7  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)\n"
+                         "  branch  RAS.sv:245:8  else  (TOP.TWE.RAS16X48_K32.RAS_STACK)\n"
+                         "  branch  TWE.sv:162:3  if    (TOP.TWE)\n"
+                         "  branch  TWE.sv:244:2  if    (TOP.TWE)\n"
+                         "  branch  TWE.sv:265:2  if    (TOP.TWE)\n"
+                         "  branch  TWE.sv:281:2  if    (TOP.TWE)\n"
+                         "  branch  TWE.sv:296:2  if    (TOP.TWE)\n"
+                         "  branch  TWE.sv:301:3  else  (TOP.TWE)\n"
+                         "  branch  TWE.sv:308:2  if    (TOP.TWE)\n"
+                         "  branch  TWE.sv:416:5  if    (TOP.TWE.VA48_CAM)\n"},
         // A source that is not a file, and one shorter than the coverage says.
         ReportCase{"SourcesThatDoNotFit",
-                   {"--source-dir", "@DIR@/short", "a.dat", "b.dat"},
+                   {"--source-dir", "@DIR@/short", "scenario.dat", "second.dat"},
                    0,
                    "twe_cover_report: source text unavailable: @DIR@/short/RAS.sv: Is a "
-                   "directory; @DIR@/short/TWE.sv has 5 lines, the coverage names line 11\n"
-                       + kTallies
-                       + "  branch  RAS.sv:2:3   if     (TOP.TWE.RAS16X48_K32)\n"
-                         "  line    TWE.sv:5:3   block  (TOP.TWE)               else if (stop) "
-                         "state <= 0;\n"
-                         "  branch  TWE.sv:5:6   else   (TOP.TWE)               else if (stop) "
-                         "state <= 0;\n"
-                         "  branch  TWE.sv:5:6   if     (TOP.TWE)               else if (stop) "
-                         "state <= 0;\n"
-                         "  branch  TWE.sv:11:4  else   (TOP.TWE)\n"},
-        ReportCase{"NoArguments", {}, 2, "usage: twe_cover_report [--source-dir DIR] FILE...\n"},
+                   "directory; @DIR@/short/TWE.sv has 300 lines, the coverage names line 416\n",
+                   kBothRunsTallies
+                       + "  branch  RAS.sv:93:3   if    (TOP.TWE.RAS16X48_K32)\n"
+                         "  branch  RAS.sv:114:3  if    (TOP.TWE.RAS16X48_K32)\n"
+                         "  branch  RAS.sv:171:2  if    (TOP.TWE.RAS16X48_K32)\n"
+                         "  branch  RAS.sv:243:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)\n"
+                         "  branch  RAS.sv:244:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)\n"
+                         "  branch  RAS.sv:245:7  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)\n"
+                         "  branch  RAS.sv:245:8  else  (TOP.TWE.RAS16X48_K32.RAS_STACK)\n"
+                         "  branch  TWE.sv:162:3  if    (TOP.TWE)                         "
+                         "step(162); // TWE.sv\n"
+                         "  branch  TWE.sv:244:2  if    (TOP.TWE)                         "
+                         "step(244); // TWE.sv\n"
+                         "  branch  TWE.sv:265:2  if    (TOP.TWE)                         "
+                         "step(265); // TWE.sv\n"
+                         "  branch  TWE.sv:281:2  if    (TOP.TWE)                         "
+                         "step(281); // TWE.sv\n"
+                         "  branch  TWE.sv:296:2  if    (TOP.TWE)                         "
+                         "step(296); // TWE.sv\n"
+                         "  branch  TWE.sv:301:3  else  (TOP.TWE)\n"
+                         "  branch  TWE.sv:308:2  if    (TOP.TWE)\n"
+                         "  branch  TWE.sv:416:5  if    (TOP.TWE.VA48_CAM)\n"},
+        ReportCase{
+            "NoArguments", {}, 2, "usage: twe_cover_report [--source-dir DIR] FILE...\n", ""},
         ReportCase{"SourceDirWithoutValue",
-                   {"a.dat", "--source-dir"},
+                   {"scenario.dat", "--source-dir"},
                    2,
-                   "twe_cover_report: --source-dir needs a directory (see --help)\n"},
+                   "twe_cover_report: --source-dir needs a directory (see --help)\n",
+                   ""},
         ReportCase{"UnknownOption",
-                   {"--sources", "src", "a.dat"},
+                   {"--sources", "src", "scenario.dat"},
                    2,
-                   "twe_cover_report: unknown argument '--sources' (see --help)\n"},
+                   "twe_cover_report: unknown argument '--sources' (see --help)\n",
+                   ""},
         ReportCase{"NoCoverageFile",
                    {"--source-dir", "src"},
                    2,
-                   "twe_cover_report: no coverage file given (see --help)\n"},
+                   "twe_cover_report: no coverage file given (see --help)\n",
+                   ""},
         ReportCase{"UnreadableCoverageFile",
-                   {"a.dat", "missing.dat"},
+                   {"scenario.dat", "missing.dat"},
                    1,
-                   "twe_cover_report: cannot read missing.dat\n"},
-        ReportCase{"MalformedCoverageFile",
-                   {"a.dat", "src/RAS.sv"},
-                   1,
-                   "twe_cover_report: src/RAS.sv: bad coverage line: module RAS;\n"}),
+                   "twe_cover_report: missing.dat: cannot read: No such file or directory\n",
+                   ""}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
+// A merge by verilator_coverage reports as the files it merged.
+TEST(CoverReportOnAMerge, ReportsTheMergedFilesTheSame) {
+    const CoverageFixture fixture;
+    const ChildResult merge = twe_test::runProgram(
+        onPath("verilator_coverage"), {"--write", "merged.dat", "scenario.dat", "second.dat"},
+        fixture.dir());
+    ASSERT_TRUE(merge.exited(0)) << merge.output;
+    const ReportRun merged = runReport({"merged.dat"}, fixture.dir());
+    const ReportRun files = runReport({"scenario.dat", "second.dat"}, fixture.dir());
+    EXPECT_TRUE(merged.result.exited(0)) << merged.errors;
+    EXPECT_TRUE(files.result.exited(0)) << files.errors;
+    EXPECT_EQ(merged.errors, "");
+    EXPECT_EQ(merged.result.output, files.result.output);
+    EXPECT_EQ(merged.result.output.substr(0, kBothRunsTallies.size()), kBothRunsTallies);
+}
+
+TEST(CoverReportHelp, NamesTheExitStatuses) {
+    const CoverageFixture fixture;
+    const ReportRun run = runReport({"--help"}, fixture.dir());
+    EXPECT_TRUE(run.result.exited(0));
+    EXPECT_EQ(run.errors, "");
+    EXPECT_NE(run.result.output.find("of the model's 1276 points"), std::string::npos);
+    EXPECT_NE(run.result.output.find("Exit status: 0 when the report is printed; 1 when"),
+              std::string::npos)
+        << run.result.output;
+}
+
+// Files the report must refuse: bad.dat, made from the scenario's coverage file by an edit
+// (none: bad.dat is a directory), read after or before the intact scenario.dat.
+struct BadInput {
+    const char* name;
+    Edit edit;
+    std::string message;  // the one line on standard error, after "twe_cover_report: "
+    std::vector<std::string> args = {"scenario.dat", "bad.dat"};
+};
+
+void PrintTo(const BadInput& test, std::ostream* out) { *out << test.name; }
+
+class CoverReportBadInput : public ::testing::TestWithParam<BadInput> {};
+
+// Exit status 1, one line on standard error naming the file (and the line), nothing on
+// standard output, not even the report of the files that were intact.
+TEST_P(CoverReportBadInput, SaysWhereAndPrintsNoReport) {
+    const BadInput& test = GetParam();
+    const CoverageFixture fixture;
+    const std::string bad = fixture.dir() + "/bad.dat";
+    if (test.edit)
+        twe_test::writeFile(bad, test.edit(scenarioCoverage()));
+    else
+        fs::create_directory(bad);
+    const ReportRun run = runReport(test.args, fixture.dir());
+    EXPECT_TRUE(run.result.exited(1)) << run.errors;
+    EXPECT_EQ(run.errors, "twe_cover_report: " + test.message + "\n");
+    EXPECT_EQ(run.result.output, "");
+}
+
+const size_t kLines = 1277;  // the header line and a record for each of the 1276 points
+
+// Line 17 is RAS.sv:157:12 case (line point), line 40 RAS.sv:16:30 key[28] (toggle point).
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CoverReportBadInput,
+    ::testing::Values(
+        BadInput{"EmptyFile", [](const std::string&) { return ""; }, "bad.dat: empty file"},
+        BadInput{"HeaderOnly", [](const std::string&) { return std::string{kHeader}; },
+                 "bad.dat: no records after the header line"},
+        BadInput{"Directory", nullptr, "bad.dat: is a directory"},
+        BadInput{"NoHeaderLine",
+                 [](const std::string& text) { return text.substr(text.find('\n') + 1); },
+                 "bad.dat:1: no header line '# SystemC::Coverage-3'"},
+        BadInput{"CutAtALineBoundary", firstLines(600),
+                 "bad.dat: lacks 677 of the model's 1276 points: TWE.sv:14:14 clk (TOP.TWE, "
+                 "v_toggle/TWE), TWE.sv:15:14 res_n (TOP.TWE, v_toggle/TWE), TWE.sv:16:14 lock "
+                 "(TOP.TWE, v_toggle/TWE), ..."},
+        BadInput{"CutInARecord", firstLines(600, 40),
+                 "bad.dat:601: the line has no newline: the file is cut short"},
+        BadInput{"CutInTheLastCount",
+                 firstLines(kLines - 1, linesOf(scenarioCoverage()).back().size() - 1),
+                 "bad.dat:1277: the line has no newline: the file is cut short"},
+        BadInput{"RecordWithoutItsEnd",
+                 onLine(17, [](const std::string& line) { return line.substr(0, 40); }),
+                 "bad.dat:17: the record has no closing quote"},
+        BadInput{
+            "RecordWithoutCount",
+            onLine(17, [](const std::string& line) { return line.substr(0, line.rfind(' ')); }),
+            "bad.dat:17: no count after the record's keys"},
+        BadInput{"NegativeCount", withCount(17, "-5"),
+                 "bad.dat:17: count '-5' is not a whole number"},
+        BadInput{"CountWithLettersAfterIt", withCount(17, "12abc"),
+                 "bad.dat:17: count '12abc' is not a whole number"},
+        BadInput{"CountPast64Bits", withCount(17, "18446744073709551616"),
+                 "bad.dat:17: count '18446744073709551616' does not fit in 64 bits"},
+        BadInput{"KeyWithoutValue", replaced(17, "\1l\2", "\1l"),
+                 "bad.dat:17: key 'l157' has no \\2 before its value"},
+        BadInput{"NotARecord", inserted(17, "# merged by hand"),
+                 "bad.dat:17: not a coverage record: '# merged by hand'"},
+        BadInput{"BlankLine", inserted(17, ""), "bad.dat:17: blank line"},
+        BadInput{"PointsNotOfTheModel",
+                 both(replaced(17, "\1l\002157\1", "\1l\002158\1"),
+                      replaced(40, "v_toggle/RAS__KQ4", "v_toggle/RAS")),
+                 "bad.dat:17: not a point of the model: RAS.sv:158:12 case "
+                 "(TOP.TWE.RAS16X48_K32, v_line/RAS__KQ4); 2 such records, at lines 17, 40"},
+        BadInput{"PointTwice", copiedToTheEnd(17),
+                 "bad.dat:1278: a second record of RAS.sv:157:12 case (TOP.TWE.RAS16X48_K32, "
+                 "v_line/RAS__KQ4), the first at line 17"},
+        // The merge: RAS.sv:107:1 counts 2^64 - 1 in bad.dat and 100 in scenario.dat.
+        BadInput{"CountsAddUpPast64Bits",
+                 withCount(2, kLargestCount),
+                 "scenario.dat:2: the counts of RAS.sv:107:1 block (TOP.TWE.RAS16X48_K32, "
+                 "v_line/RAS__KQ4) add up past 18446744073709551615",
+                 {"bad.dat", "scenario.dat"}}),
     [](const auto& info) { return std::string{info.param.name}; });
 
 //======================================================================
@@ -232,19 +585,6 @@ ChildResult runCoverageHtml(const std::vector<std::string>& args, const std::str
         execv(TWE_COVERAGE_HTML_PATH, argv.data());
         _exit(127);
     });
-}
-
-const std::string kPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-
-// Where `program` is on the usual PATH.
-std::string onPath(const std::string& program) {
-    std::istringstream dirs{kPath};
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (access((dir + "/" + program).c_str(), X_OK) == 0) return dir + "/" + program;
-    }
-    ADD_FAILURE() << program << " is not on PATH " << kPath;
-    return program;
 }
 
 // The source view of one page of the report, a line per source line: number, count

@@ -7,6 +7,12 @@
 // and branch point that never was, in source order, each with the text of its source
 // line. The sources are read from DIR (default: the project's rtl/ directory); a source
 // that cannot be read leaves its points without text and is named once on stderr.
+//
+// Every file must be a whole coverage file of the model: the header line, then one
+// well-formed record for each of the model's points (model/coverage_points.h), under any
+// instance name, and nothing else. All files are read and checked before anything is
+// printed: the first one that is not such a file, or counts that add up past 2^64 - 1,
+// end the program with one line on stderr naming the file and the line, and exit status 1.
 
 #include <algorithm>
 #include <cerrno>
@@ -15,13 +21,17 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <limits>
 #include <map>
-#include <stdexcept>
+#include <new>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "coverage_file.h"
+#include "coverage_points.h"
+#include "model_points.h"
 
 namespace {
 
@@ -64,9 +74,17 @@ void printHelp() {
         "\nAdds up the counts of the same point across the coverage data FILEs, prints how\n"
         "many line, branch and toggle points were counted, and lists every line and branch\n"
         "point never counted, in source order, with the text of its source line.\n\n"
+        "Each FILE must be a whole coverage file of the model, as twe_sim, twe_regress and\n"
+        "verilator_coverage --write leave them: the header line, then one record for each\n"
+        "of the model's %zu points and nothing else. All FILEs are checked before the report\n"
+        "is printed.\n\n"
         "  --source-dir DIR  where the sources named in FILE are (default: %s)\n"
-        "  --help            this text\n",
-        TWE_RTL_DIR);
+        "  --help            this text\n\n"
+        "Exit status: 0 when the report is printed; 1 when a FILE cannot be read, is not a\n"
+        "whole coverage file of the model, or its counts add up past 2^64 - 1 with those\n"
+        "before it (one line on stderr names the file and the line, nothing is printed on\n"
+        "stdout), or the report cannot be written; 2 for a wrong command line.\n",
+        twe::kPointCount, TWE_RTL_DIR);
 }
 
 Options parseArguments(int argc, char** argv) {
@@ -94,53 +112,138 @@ Options parseArguments(int argc, char** argv) {
 }
 
 //----------------------------------------------------------------------
-// Coverage points
+// Coverage files against the model's points
 
-unsigned numberKey(const twe_coverage::CoverageRecord& record, const char* name,
-                   const char* meaning) {
-    const std::string text = record.key(name);
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
-    if (text.empty() || *end || value > 0xffffffffUL) {
-        throw std::runtime_error(std::string{"bad "} + meaning + " '" + text + "'");
+using twe_coverage::CoverageError;
+using twe_coverage::CoverageRecord;
+using twe_coverage::ModelPoint;
+
+const uint64_t kLargestCount = std::numeric_limits<uint64_t>::max();
+
+// The model's points and what the files read so far counted for each.
+struct Totals {
+    std::vector<ModelPoint> model = twe_coverage::buildModelPoints();
+    twe_coverage::ModelPointIndex index{model};
+    std::vector<uint64_t> counts = std::vector<uint64_t>(model.size());
+    std::vector<std::string> hiers = std::vector<std::string>(model.size());  // as first read
+};
+
+// "; 3 such records, at lines 17, 40, 41" when there is more than one record, else nothing.
+std::string suchRecords(const std::vector<const CoverageRecord*>& records) {
+    if (records.size() < 2) return {};
+    const size_t kShown = 5;
+    std::string text = "; " + std::to_string(records.size()) + " such records, at lines ";
+    for (size_t i = 0; i < records.size() && i < kShown; ++i) {
+        text += (i ? ", " : "") + std::to_string(records[i]->lineNumber);
     }
-    return static_cast<unsigned>(value);
+    return text + (records.size() > kShown ? ", ..." : "");
 }
 
-std::string kindOf(const twe_coverage::CoverageRecord& record) {
-    const std::string page = record.key("page");
-    if (page.compare(0, 2, "v_") != 0) {
-        throw std::runtime_error("bad page '" + page + "'");
-    }
-    return page.substr(2, page.find('/') - 2);  // "v_branch/TWE" -> "branch"
+std::string lineOf(const std::string& path, const CoverageRecord& record) {
+    return path + ":" + std::to_string(record.lineNumber);
 }
 
-void addPoints(std::map<std::string, Point>& points, const std::string& text) {
-    for (const auto& record : twe_coverage::parseCoverage(text)) {
-        Point& point = points[record.identity()];
-        point.kind = kindOf(record);
-        point.file = record.key("f");
-        point.line = numberKey(record, "l", "line number");
-        point.column = numberKey(record, "n", "column");
-        point.comment = record.key("o");
-        point.hier = record.key("h");
-        point.count += record.count;
+// The model point of every record, in the records' order; throws at records that name none.
+std::vector<size_t> findPoints(const Totals& totals, const std::vector<CoverageRecord>& records,
+                               const std::string& path) {
+    std::vector<size_t> points;
+    std::vector<const CoverageRecord*> unknown;
+    for (const CoverageRecord& record : records) {
+        const std::optional<size_t> point = totals.index.find(record);
+        if (point)
+            points.push_back(*point);
+        else
+            unknown.push_back(&record);
     }
+    if (!unknown.empty()) {
+        throw CoverageError(lineOf(path, *unknown[0]) + ": not a point of the model: "
+                            + twe_coverage::describeRecord(*unknown[0]) + suchRecords(unknown));
+    }
+    return points;
 }
 
-// Every point of the files, counts of the same point added up.
-std::vector<Point> readPoints(const std::vector<std::string>& coverageFiles) {
-    std::map<std::string, Point> points;  // by every key of the record
-    for (const std::string& path : coverageFiles) {
-        const std::string text = twe_coverage::readFile(path);
-        try {
-            addPoints(points, text);
-        } catch (const std::exception& e) {
-            throw std::runtime_error(path + ": " + e.what());
+// Throws at a point that has a second record.
+void checkNoPointTwice(const Totals& totals, const std::vector<CoverageRecord>& records,
+                       const std::vector<size_t>& points, const std::string& path) {
+    std::vector<const CoverageRecord*> firstRecord(totals.model.size(), nullptr);
+    std::vector<const CoverageRecord*> again;
+    size_t firstLineOfFirstAgain = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const CoverageRecord*& first = firstRecord[points[i]];
+        if (!first) {
+            first = &records[i];
+            continue;
         }
+        if (again.empty()) firstLineOfFirstAgain = first->lineNumber;
+        again.push_back(&records[i]);
     }
+    if (again.empty()) return;
+    throw CoverageError(lineOf(path, *again[0]) + ": a second record of "
+                        + twe_coverage::describeRecord(*again[0]) + ", the first at line "
+                        + std::to_string(firstLineOfFirstAgain) + suchRecords(again));
+}
+
+// Throws unless every point of the model has a record; names the first few missing ones
+// (in source order) under the instance name of the file's first record.
+void checkNoPointMissing(const Totals& totals, const std::vector<CoverageRecord>& records,
+                         const std::vector<size_t>& points, const std::string& path) {
+    std::vector<bool> present(totals.model.size());
+    for (const size_t point : points) present[point] = true;
+    std::vector<const ModelPoint*> missing;
+    for (size_t i = 0; i < totals.model.size(); ++i) {
+        if (!present[i]) missing.push_back(&totals.model[i]);
+    }
+    if (missing.empty()) return;
+    std::sort(missing.begin(), missing.end(), [](const ModelPoint* a, const ModelPoint* b) {
+        return std::tie(a->file, a->line, a->column, a->comment, a->hierSuffix)
+               < std::tie(b->file, b->line, b->column, b->comment, b->hierSuffix);
+    });
+    const std::string instance = *twe_coverage::instanceName(records[0].key("h"));
+    const size_t kShown = 3;
+    std::string text = path + ": lacks " + std::to_string(missing.size()) + " of the model's "
+                       + std::to_string(totals.model.size()) + " points: ";
+    for (size_t i = 0; i < missing.size() && i < kShown; ++i) {
+        text += (i ? ", " : "") + twe_coverage::describePoint(*missing[i], instance);
+    }
+    throw CoverageError(text + (missing.size() > kShown ? ", ..." : ""));
+}
+
+// Adds a file's counts to the totals; throws at a count that takes a total past 2^64 - 1.
+void addCounts(Totals& totals, const std::vector<CoverageRecord>& records,
+               const std::vector<size_t>& points, const std::string& path) {
+    for (size_t i = 0; i < records.size(); ++i) {
+        uint64_t& total = totals.counts[points[i]];
+        if (records[i].count > kLargestCount - total) {
+            throw CoverageError(lineOf(path, records[i]) + ": the counts of "
+                                + twe_coverage::describeRecord(records[i]) + " add up past "
+                                + std::to_string(kLargestCount));
+        }
+        total += records[i].count;
+        if (totals.hiers[points[i]].empty()) totals.hiers[points[i]] = records[i].key("h");
+    }
+}
+
+// Reads one file, checks that it holds every point of the model once and nothing else,
+// and adds its counts.
+void addFile(Totals& totals, const std::string& path) {
+    const std::vector<CoverageRecord> records = twe_coverage::readCoverageFile(path);
+    const std::vector<size_t> points = findPoints(totals, records, path);
+    checkNoPointTwice(totals, records, points, path);
+    checkNoPointMissing(totals, records, points, path);
+    addCounts(totals, records, points, path);
+}
+
+// Every point of the model with the counts of all files added up; throws at the first
+// file that is not a whole coverage file of the model.
+std::vector<Point> readPoints(const std::vector<std::string>& coverageFiles) {
+    Totals totals;
+    for (const std::string& path : coverageFiles) addFile(totals, path);
     std::vector<Point> all;
-    for (auto& entry : points) all.push_back(std::move(entry.second));
+    for (size_t i = 0; i < totals.model.size(); ++i) {
+        const ModelPoint& model = totals.model[i];
+        all.push_back(Point{model.kind, model.file, model.line, model.column, model.comment,
+                            totals.hiers[i], totals.counts[i]});
+    }
     return all;
 }
 
@@ -270,8 +373,14 @@ int main(int argc, char** argv) {
     std::vector<Point> points;
     try {
         points = readPoints(options.coverageFiles);
-    } catch (const std::exception& e) {
+    } catch (const twe_coverage::CoverageError& e) {
         std::fprintf(stderr, "twe_cover_report: %s\n", e.what());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "twe_cover_report: out of memory reading the coverage files\n");
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "twe_cover_report: cannot read the coverage files: %s\n", e.what());
         return 1;
     }
     const std::vector<Point> never = neverCounted(points);

@@ -1,16 +1,26 @@
 #include "coverage_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
-#include <stdexcept>
+#include <string>
 
 namespace twe_coverage {
 
 std::string CoverageRecord::key(const std::string& name) const {
     const auto it = keys.find(name);
     return it == keys.end() ? std::string{} : it->second;
+}
+
+std::string CoverageRecord::identity() const {
+    std::string id;
+    for (const auto& [name, value] : keys) id += name + '=' + value + ';';
+    return id;
 }
 
 std::string readFile(const std::string& path) {
@@ -21,57 +31,162 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-std::string CoverageRecord::identity() const {
-    std::string id;
-    for (const auto& [name, value] : keys) id += name + '=' + value + ';';
-    return id;
-}
-
 namespace {
 
-// The count after a record's closing quote: a whole number, blanks around it allowed.
-uint64_t parseCount(const std::string& text, const std::string& line) {
-    const size_t first = text.find_first_not_of(" \t\r");
-    const size_t last = text.find_last_not_of(" \t\r");
-    const std::string digits =
-        first == std::string::npos ? "" : text.substr(first, last + 1 - first);
-    errno = 0;
-    const unsigned long long count = std::strtoull(digits.c_str(), nullptr, 10);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos
-        || errno == ERANGE) {
-        throw std::runtime_error("bad count in coverage line: " + line);
+// Text from a file as a message quotes it: separators and other control characters
+// spelled out (\1, \2, \xNN), long texts cut.
+std::string shown(const std::string& text) {
+    const size_t kLongest = 60;
+    std::string out;
+    for (size_t i = 0; i < text.size() && i < kLongest; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\1' || c == '\2') {
+            out += c == '\1' ? "\\1" : "\\2";
+        } else if (c < 0x20 || c == 0x7f) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return text.size() > kLongest ? out + "..." : out;
+}
+
+// What went wrong on one line, before the reader adds the file and the line number.
+class LineError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A count: decimal digits only, at most 2^64 - 1.
+uint64_t parseCount(const std::string& text) {
+    if (text.empty()) throw LineError("no count after the record's keys");
+    uint64_t count = 0;
+    const uint64_t largest = std::numeric_limits<uint64_t>::max();
+    for (const char c : text) {
+        if (!isDigit(c)) throw LineError("count '" + shown(text) + "' is not a whole number");
+    }
+    for (const char c : text) {
+        const unsigned digit = static_cast<unsigned>(c - '0');
+        if (count > (largest - digit) / 10) {
+            throw LineError("count '" + shown(text) + "' does not fit in 64 bits");
+        }
+        count = count * 10 + digit;
     }
     return count;
 }
 
+// One "\1key\2value" field of a record, without its leading \1.
+void addKey(CoverageRecord& record, const std::string& field) {
+    const size_t separator = field.find('\2');
+    if (separator == std::string::npos) {
+        throw LineError("key '" + shown(field) + "' has no \\2 before its value");
+    }
+    const std::string name = field.substr(0, separator);
+    const std::string value = field.substr(separator + 1);
+    if (name.empty()) throw LineError("a key without a name before '" + shown(field) + "'");
+    if (value.find('\2') != std::string::npos) {
+        throw LineError("the value of key '" + shown(name) + "' holds a second \\2");
+    }
+    if (!record.keys.emplace(name, value).second) {
+        throw LineError("key '" + shown(name) + "' given twice");
+    }
+}
+
+// The text between a record's quotes: every key and value, each key after a \1.
+void parseKeys(CoverageRecord& record, const std::string& body) {
+    if (body.empty()) throw LineError("a record without keys");
+    if (body[0] != '\1') {
+        throw LineError("the record's keys do not start with \\1: '" + shown(body) + "'");
+    }
+    size_t start = 1;
+    for (;;) {
+        const size_t next = body.find('\1', start);
+        addKey(record, body.substr(start, next == std::string::npos ? next : next - start));
+        if (next == std::string::npos) return;
+        start = next + 1;
+    }
+}
+
+// C '<keys>' count
+CoverageRecord parseRecord(const std::string& line) {
+    const std::string opening = "C '";
+    if (line.compare(0, opening.size(), opening) != 0) {
+        throw LineError("not a coverage record: '" + shown(line) + "'");
+    }
+    const size_t close = line.rfind('\'');
+    if (close < opening.size()) throw LineError("the record has no closing quote");
+    CoverageRecord record;
+    parseKeys(record, line.substr(opening.size(), close - opening.size()));
+    const std::string after = line.substr(close + 1);
+    if (!after.empty() && after[0] != ' ') {
+        throw LineError("'" + shown(after) + "' after the record's keys, not a blank and a count");
+    }
+    record.count = parseCount(after.empty() ? after : after.substr(1));
+    return record;
+}
+
+// The file's lines, each without its newline; throws if the last one has none.
+std::vector<std::string> splitLines(const std::string& text, const std::string& name) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            throw CoverageError(name + ":" + std::to_string(lines.size() + 1)
+                                + ": the line has no newline: the file is cut short");
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+CoverageRecord parseLine(const std::string& line) {
+    if (line.empty()) throw LineError("blank line");
+    return parseRecord(line);
+}
+
 }  // namespace
 
-// A record is C '<\1key\2value>...' count, keys and values separated by \1 and \2.
-std::vector<CoverageRecord> parseCoverage(const std::string& text) {
-    std::vector<CoverageRecord> records;
-    std::istringstream lines{text};
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        const size_t open = line.find('\'');
-        const size_t close = line.rfind('\'');
-        if (line.compare(0, 3, "C '") != 0 || close == open) {
-            throw std::runtime_error("bad coverage line: " + line);
-        }
-        CoverageRecord record;
-        record.count = parseCount(line.substr(close + 1), line);
-        const std::string body = line.substr(open + 1, close - open - 1);
-        size_t pos = 0;
-        while ((pos = body.find('\1', pos)) != std::string::npos) {
-            const size_t sep = body.find('\2', pos);
-            const size_t next = body.find('\1', sep);
-            record.keys[body.substr(pos + 1, sep - pos - 1)] =
-                body.substr(sep + 1, next == std::string::npos ? next : next - sep - 1);
-            pos = sep;
-        }
-        records.push_back(record);
+std::vector<CoverageRecord> parseCoverage(const std::string& text, const std::string& name) {
+    if (text.empty()) throw CoverageError(name + ": empty file");
+    const std::vector<std::string> lines = splitLines(text, name);
+    if (lines[0] != kHeaderLine) {
+        throw CoverageError(name + ":1: no header line '" + kHeaderLine + "'");
     }
+    std::vector<CoverageRecord> records;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        try {
+            records.push_back(parseLine(lines[i]));
+        } catch (const LineError& e) {
+            throw CoverageError(name + ":" + std::to_string(i + 1) + ": " + e.what());
+        }
+        records.back().lineNumber = i + 1;
+    }
+    if (records.empty()) throw CoverageError(name + ": no records after the header line");
     return records;
+}
+
+std::vector<CoverageRecord> readCoverageFile(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        throw CoverageError(path + ": cannot read: " + std::strerror(errno));
+    }
+    if (S_ISDIR(info.st_mode)) throw CoverageError(path + ": is a directory");
+    errno = 0;
+    std::ifstream in{path, std::ios::binary};
+    std::string text;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) text.append(buffer, in.gcount());
+    if (!in.is_open() || in.bad()) {
+        throw CoverageError(path
+                            + ": cannot read: " + (errno ? std::strerror(errno) : "input error"));
+    }
+    return parseCoverage(text, path);
 }
 
 uint64_t pointCount(const std::vector<CoverageRecord>& records, const std::string& hier, int line,

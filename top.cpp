@@ -9,8 +9,9 @@
 #include <cstdlib>
 
 #include "VTWE.h"
+#include "coverage_points.h"
+#include "output_files.h"
 #include "verilated.h"
-#include "verilated_cov.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ const uint64_t request_addr_1 = 0x123456789affULL;
 const uint64_t request_addr_2 = 0x123456789a00ULL;  // same 4 KiB page
 const uint64_t memory_answers[levels] = {0xa000000000ULL, 0xb111111111ULL, 0xc222222222ULL,
                                          0xd333333333ULL};
+
+const char* const coverage_file = "logs/coverage.dat";
 
 // Testbench state
 uint64_t main_time = 0;
@@ -123,12 +126,18 @@ void printLogLine(const VTWE* top) {
 // Simulation time for the runtime: %t in messages and waveform time stamps.
 double sc_time_stamp() { return static_cast<double>(main_time); }
 
+// Exit status: 0 when the run finished and every output was written; 1 when an output
+// path cannot be written (checked before the run), when a write failed (the coverage
+// file, the waveform, standard output), or when the run stopped on an error.
 int main(int argc, char** argv) {
+    twe_tools::protectStandardStreams();
     Verilated::debug(0);
     Verilated::randReset(2);
     Verilated::traceEverOn(true);
     Verilated::commandArgs(argc, argv);
     Verilated::mkdir("logs");
+    const bool tracing = Verilated::commandArgsPlusMatch("trace")[0] != '\0';
+    twe_tools::requireWritableOutputs("twe_sim", coverage_file, tracing ? VTWE::kWaveformFile : "");
 
     VTWE* const top = new VTWE{"TOP"};
     top->clk = 0;
@@ -153,8 +162,11 @@ int main(int argc, char** argv) {
     }
 
     top->final();
+    top->closeTrace();
     Verilated::mkdir("logs");
-    VerilatedCov::write("logs/coverage.dat");
+    const bool coverageWritten =
+        twe_tools::writeCoverageOrReport("twe_sim", coverage_file, twe::kPointCount);
     delete top;
-    exit(0);
+    const bool outputWritten = twe_tools::standardOutputWritten("twe_sim");
+    return coverageWritten && outputWritten && !Verilated::gotError() ? 0 : 1;
 }

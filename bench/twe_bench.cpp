@@ -184,6 +184,8 @@ int main(int argc, char** argv) {
     Deliveries deliveries;
     for (int run = 0; run < options.runs; ++run) {
         rates.push_back(runOnce(options, traffic, deliveries));
+        // The model reported a waveform it could not write; a rate without it means nothing.
+        if (Verilated::gotError()) fail("run " + std::to_string(run + 1) + " stopped on an error");
         std::printf("run %d: %.3f million ticks/s\n", run + 1, rates.back() / 1e6);
     }
     std::printf("traffic per run: %" PRIu64 " requests, %" PRIu64 " results shown (%" PRIu64

@@ -226,6 +226,13 @@ public:
     void final();
     // Register the model's waveform callbacks with a writer; levels and options are unused.
     void trace(VerilatedVcdC* tfp, int levels, int options = 0);
+    // Close the waveform file the design opened under +trace, if it is open (destroying
+    // the model does it too). A file that lost any of its writes is reported with the
+    // runtime's "%Error:" and sets the runtime's error flag.
+    void closeTrace();
+
+    // The waveform file the design names in its $dumpfile under +trace.
+    static constexpr char kWaveformFile[] = "logs/vlt_dump.vcd";
 
     //----------------------------------------------------------------------
     // Internals (public, as the model's units and tests reach them directly)

@@ -25,7 +25,7 @@ constexpr VlWide<Words> packString(const char (&text)[N]) {
     return words;
 }
 
-constexpr VlWide<5> kDumpFileName = packString<5>("logs/vlt_dump.vcd");
+constexpr VlWide<5> kDumpFileName = packString<5>(VTWE::kWaveformFile);
 
 // $test$plusargs("trace"): announce and open the waveform file.
 bool openTraceIfRequested(VTWE* model) {
@@ -47,7 +47,7 @@ VTWE::VTWE(const char* _vcname__)
 }
 
 VTWE::~VTWE() {
-    if (syms && syms->dumping) _traceDumpClose();
+    if (syms) closeTrace();
     delete syms;
     syms = nullptr;
 }

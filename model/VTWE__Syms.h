@@ -10,12 +10,17 @@
 #include "VTWE.h"
 #include "coverage_points.h"
 
+namespace twe {
+class TraceFile;
+}
+
 class alignas(VL_CACHE_LINE_BYTES) VTWE__Syms final : public VerilatedSyms {
 public:
     const char* const instance_name;
     bool dumping = false;         // a waveform file is open and samples are written
-    VerilatedMutex dumper_mutex;  // guards dumper
+    VerilatedMutex dumper_mutex;  // guards dumper and dumper_file
     VerilatedVcdC* dumper VL_GUARDED_BY(dumper_mutex) = nullptr;
+    twe::TraceFile* dumper_file VL_GUARDED_BY(dumper_mutex) = nullptr;  // the writer's file
     bool activity = false;   // the model was evaluated since the last change sample
     uint32_t base_code = 0;  // first trace code of this model
     bool did_init = false;   // the initial evaluation has run

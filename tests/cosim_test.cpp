@@ -148,8 +148,8 @@ TEST(UnwritableOutput, FailsWithAMessage) {
     const twe_test::ChildResult result = twe_test::runProgram(
         "/bin/sh", {"-c", "exec \"$0\" --ticks 10000 > /dev/full", TWE_COSIM_PATH}, ".");
     EXPECT_TRUE(result.exited(1)) << result.output;
-    EXPECT_NE(result.output.find("twe_cosim: cannot write the results to standard output: No space "
-                                 "left on device\n"),
+    EXPECT_NE(result.output.find("twe_cosim: cannot write to standard output: No space left on "
+                                 "device\n"),
               std::string::npos)
         << result.output;
 }

@@ -1,5 +1,5 @@
-// The simulator as users run it: the fixed scenario's whole output, its coverage file,
-// the runtime's plus-arguments, and what happens when logs/ cannot be written.
+// The simulator as users run it: the fixed scenario's whole output, its coverage file and
+// the runtime's plus-arguments. Outputs that cannot be written are in output_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -311,31 +311,6 @@ TEST(DebugLevel, EveryFunctionAnnouncesItselfInScheduleOrder) {
     EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.begin() + expected.size()),
               expected);
     EXPECT_EQ(messages.back(), "+    VTWE::final");
-}
-
-//======================================================================
-// Failures writing logs/
-
-// The runtime's coverage writer stops the run with a clear error; nothing that was
-// already there is touched.
-TEST(UnwritableLogs, LogsTakenByAFileStopsWithTheRuntimeError) {
-    const std::string dir = twe_test::makeTempDir();
-    twe_test::writeFile(dir + "/logs", "not a directory\n");
-    const ChildResult result = twe_test::runProgram(TWE_SIM_PATH, {}, dir);
-    EXPECT_TRUE(result.aborted()) << result.output;
-    EXPECT_NE(result.output.find("%Error: Can't write 'logs/coverage.dat'\nAborting...\n"),
-              std::string::npos)
-        << result.output;
-    EXPECT_EQ(twe_test::readFile(dir + "/logs"), "not a directory\n");
-}
-
-TEST(UnwritableLogs, CoveragePathTakenByADirectoryStopsWithTheRuntimeError) {
-    const std::string dir = twe_test::makeTempDir();
-    twe_test::runProgram("/bin/mkdir", {"-p", "logs/coverage.dat"}, dir);
-    const ChildResult result = twe_test::runProgram(TWE_SIM_PATH, {}, dir);
-    EXPECT_TRUE(result.aborted()) << result.output;
-    EXPECT_NE(result.output.find("%Error: Can't write 'logs/coverage.dat'"), std::string::npos)
-        << result.output;
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -147,6 +150,33 @@ TEST(RegressUsage, HelpDescribesEveryOption) {
          {"--seed", "--ticks", "--coverage-file", "--finish", "--end-command-at", "+trace"}) {
         EXPECT_NE(run.result.output.find(option), std::string::npos) << option;
     }
+}
+
+// What +trace costs on a long run, that no window of it can be chosen yet, and every
+// exit status with what leads to it.
+TEST(RegressUsage, HelpSaysWhatTheWaveformCostsAndEveryStatus) {
+    const RegressRun run = runRegress({"--help"});
+    ASSERT_TRUE(run.result.exited(0)) << run.result.output;
+    const std::string& help = run.result.output;
+    for (const char* text :
+         {"about 47 bytes per tick (2 million ticks make about 94 MB,", "cannot be chosen yet",
+          "are checked before the run starts", "  0  every cycle matched and every output was",
+          "  1  a mismatch;", "an output\n     that cannot be written", "  2  a usage error\n"}) {
+        EXPECT_NE(help.find(text), std::string::npos) << text << "\nin:\n" << help;
+    }
+}
+
+// The figure in the help (measured on runs of 2 million ticks): a short traced run writes
+// close to it.
+TEST(RegressWaveform, SizeIsWhatTheHelpSays) {
+    const RegressRun run = runRegress({"--ticks", "200000", "+trace"});
+    ASSERT_TRUE(run.result.exited(0)) << run.result.output;
+    struct stat info;
+    ASSERT_EQ(stat((run.dir + "/logs/vlt_dump.vcd").c_str(), &info), 0);
+    const double bytesPerTick = static_cast<double>(info.st_size) / 200000;
+    EXPECT_GT(bytesPerTick, 40.0);
+    EXPECT_LT(bytesPerTick, 55.0);
+    std::remove((run.dir + "/logs/vlt_dump.vcd").c_str());
 }
 
 //======================================================================

@@ -1,10 +1,11 @@
 // The waveform: what `twe_sim +trace` writes to logs/vlt_dump.vcd, how the model's change
-// samples are gated, and the ways opening the file can fail.
+// samples are gated, and what a file that cannot be opened or written does to the run.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -293,20 +294,97 @@ TEST(WaveformFile, TracingWithoutTraceEverOnIsFatal) {
     EXPECT_EQ(result.output.substr(result.output.size() - error.size()), error);
 }
 
-// A waveform that cannot be written stops the run at once, before anything is lost.
-TEST(WaveformFile, UnwritablePathStopsTheRun) {
+// A waveform file the model cannot open stops the run at once with the runtime's fatal
+// error. (twe_sim and twe_regress check the path before they start, output_test.cpp.)
+TEST(WaveformFile, AFileThatCannotBeOpenedStopsTheRun) {
     const std::string dir = twe_test::makeTempDir();
     twe_test::runProgram("/bin/mkdir", {"-p", "logs/vlt_dump.vcd"}, dir);
-    twe_test::writeFile(dir + "/logs/coverage.dat", "previous run\n");
-    const ChildResult result = twe_test::runProgram(TWE_SIM_PATH, {"+trace"}, dir);
+    const ChildResult result = twe_test::runInChild([&] {
+        VTWE* model = newTracedModelIn(dir, true);
+        model->eval_step();
+    });
     EXPECT_TRUE(result.aborted()) << result.output;
     EXPECT_NE(result.output.find("%Error: VTWE__Trace__Slow.cpp:"), std::string::npos)
         << result.output;
-    EXPECT_NE(result.output.find(": Cannot open waveform file 'logs/vlt_dump.vcd': Is a "
-                                 "directory\nAborting...\n"),
-              std::string::npos)
+    const std::string tail =
+        ": Cannot open waveform file 'logs/vlt_dump.vcd': Is a directory\nAborting...\n";
+    ASSERT_GE(result.output.size(), tail.size());
+    EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail);
+}
+
+// A run directory whose logs/vlt_dump.vcd is /dev/full: every write of the waveform fails
+// with ENOSPC, as on a full disk.
+std::string directoryWithFullWaveform() {
+    const std::string dir = twe_test::makeTempDir();
+    twe_test::runProgram("/bin/mkdir", {"-p", "logs"}, dir);
+    if (symlink("/dev/full", (dir + "/logs/vlt_dump.vcd").c_str()) != 0) std::abort();
+    return dir;
+}
+
+// Steps the model until the run is finished or `lastTick` is reached; returns the tick.
+uint64_t stepUntilFinished(VTWE* model, uint64_t lastTick) {
+    uint64_t tick = 0;
+    while (!Verilated::gotFinish() && tick < lastTick) {
+        g_time = ++tick;
+        model->clk = !model->clk;
+        model->eval_step();
+        model->eval_end_step();
+    }
+    return tick;
+}
+
+const char* const kLostWaveform =
+    ": Cannot write waveform file 'logs/vlt_dump.vcd': No space left on device\n";
+
+// A write that fails in the middle of a run ends the run: the error is reported once,
+// the runtime's error and finish flags are set and the file is closed. Nothing hangs (the
+// alarm would end a child that did).
+TEST(WaveformFile, AFailedWriteEndsTheRunWithAnError) {
+    const std::string dir = directoryWithFullWaveform();
+    const ChildResult result = twe_test::runInChild([&] {
+        alarm(60);
+        VTWE* model = newTracedModelIn(dir, true);
+        const uint64_t tick = stepUntilFinished(model, 1000000);
+        std::printf("ended at tick %llu: error %d, dumping %d\n",
+                    static_cast<unsigned long long>(tick), Verilated::gotError(),
+                    model->syms->dumping);
+        model->closeTrace();
+        delete model;
+    });
+    ASSERT_TRUE(result.exited(0)) << "signal " << result.signal << "\n" << result.output;
+    const size_t error = result.output.find(kLostWaveform);
+    ASSERT_NE(error, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find(kLostWaveform, error + 1), std::string::npos) << result.output;
+    const size_t ended = result.output.find("ended at tick ");
+    ASSERT_GT(ended, error) << result.output;
+    EXPECT_LT(std::stoull(result.output.substr(ended + 14)), 1000000U) << result.output;
+    EXPECT_NE(result.output.find(": error 1, dumping 0\n", ended), std::string::npos)
         << result.output;
-    EXPECT_EQ(twe_test::readFile(dir + "/logs/coverage.dat"), "previous run\n");
+}
+
+// Writes held back until the file is closed (a run shorter than the writer's buffer) are
+// checked when it closes.
+TEST(WaveformFile, AWriteLostWhenClosingIsReported) {
+    const std::string dir = directoryWithFullWaveform();
+    const ChildResult result = twe_test::runInChild([&] {
+        alarm(60);
+        VTWE* model = newTracedModelIn(dir, true);
+        stepUntilFinished(model, 10);
+        std::printf("before closing: error %d\n", Verilated::gotError());
+        model->closeTrace();
+        std::printf("after closing: error %d, finish %d\n", Verilated::gotError(),
+                    Verilated::gotFinish());
+        delete model;
+    });
+    ASSERT_TRUE(result.exited(0)) << "signal " << result.signal << "\n" << result.output;
+    const std::string& out = result.output;
+    const size_t before = out.find("before closing: error 0\n");
+    const size_t error = out.find(std::string{"%Error: VTWE__Trace__Slow.cpp:"}, before);
+    const size_t after = out.find("after closing: error 1, finish 1\n", error);
+    EXPECT_NE(before, std::string::npos) << out;
+    EXPECT_NE(error, std::string::npos) << out;
+    EXPECT_NE(out.find(kLostWaveform, error), std::string::npos) << out;
+    EXPECT_NE(after, std::string::npos) << out;
 }
 
 // The file opens in GTKWave's tools without a complaint.

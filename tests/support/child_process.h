@@ -26,9 +26,17 @@ struct ChildResult {
 // returns.
 ChildResult runInChild(const std::function<void()>& body);
 
-// Runs a program with `args` in the working directory `workdir`.
+// Runs a program with `args` in the working directory `workdir`; `prepare`, if given,
+// runs in the child just before the program starts (limits, redirections).
 ChildResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& workdir);
+                       const std::string& workdir, const std::function<void()>& prepare = {});
+
+// Starts `copies` runs of a program with `args` in `workdir`, all released at the same
+// moment, and calls `whileRunning` over and over until every one has ended.
+std::vector<ChildResult> runTogether(const std::string& program,
+                                     const std::vector<std::string>& args,
+                                     const std::string& workdir, int copies,
+                                     const std::function<void()>& whileRunning);
 
 // A fresh, empty directory below the system's temporary directory.
 std::string makeTempDir();
@@ -45,6 +53,9 @@ DirectoryRun runInFreshDirectory(const std::string& program, const std::vector<s
 
 void writeFile(const std::string& path, const std::string& text);
 bool pathExists(const std::string& path);
+
+// The names in a directory, sorted, without "." and "..".
+std::vector<std::string> directoryEntries(const std::string& dir);
 
 }  // namespace twe_test
 

@@ -9,18 +9,17 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "command_line.h"
 #include "cosimulation.h"
+#include "output_files.h"
 #include "verilated.h"
 
 namespace {
@@ -46,8 +45,9 @@ const char* const kUsage =
     "                       from the falling edge at or after TICK, drive the design's end\n"
     "                       command (lock and unlock in reset)\n"
     "\n"
-    "Exit status: 0 when every tick agreed, 1 at the first difference or when the run\n"
-    "ended early, 2 on a usage error.\n";
+    "Exit status: 0 when every tick agreed and the results were written, 1 at the first\n"
+    "difference, when the run ended early or when standard output could not be written\n"
+    "(a full disk, a closed pipe), 2 on a usage error.\n";
 
 struct Options {
     uint64_t seed = 1;
@@ -71,7 +71,7 @@ Options parseOptions(int argc, char** argv) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
-            std::exit(0);
+            std::exit(twe_tools::standardOutputWritten("twe_cosim") ? 0 : 1);
         } else if (arg == "--seed") {
             options.seed = parseCount(arg, value);
             ++i;
@@ -167,6 +167,7 @@ void printSummary(const Options& options, const twe_cosim::CoSimulation& run, do
 double sc_time_stamp() { return static_cast<double>(twe_cosim::currentTick()); }
 
 int main(int argc, char** argv) {
+    twe_tools::protectStandardStreams();
     const Options options = parseOptions(argc, argv);
     Verilated::randReset(0);  // +verilator+rand+reset+N on the command line overrides
     Verilated::commandArgs(argc, argv);
@@ -201,10 +202,6 @@ int main(int argc, char** argv) {
     const bool passed = !divergence && !endedEarly;
     printSummary(options, run, elapsed.count(), passed ? "PASSED" : "FAILED");
     // A result that could not be written is no result.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "twe_cosim: cannot write the results to standard output: %s\n",
-                     std::strerror(errno));
-        return 1;
-    }
-    return passed ? 0 : 1;
+    const bool outputWritten = twe_tools::standardOutputWritten("twe_cosim");
+    return passed && outputWritten ? 0 : 1;
 }

@@ -2,7 +2,8 @@
 //
 // Drives the model with random but legal traffic from one seeded generator, checks every
 // clock cycle's outputs against the reference engine, writes the run's coverage, prints a
-// summary, and exits 1 at the first mismatch (0 when none, 2 on a usage error).
+// summary, and exits 1 at the first mismatch or when an output cannot be written (0 when
+// neither, 2 on a usage error).
 
 #include <unistd.h>
 
@@ -18,10 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "VTWE.h"
 #include "command_line.h"
+#include "coverage_points.h"
+#include "output_files.h"
 #include "regression.h"
 #include "verilated.h"
-#include "verilated_cov.h"
 
 namespace {
 
@@ -34,18 +37,29 @@ const char* const kUsage =
     "\n"
     "  --seed N             seed of the traffic generator (default 1); a seed repeats a run\n"
     "  --ticks N            ticks to simulate, two per clock cycle (default 1000000)\n"
-    "  --coverage-file PATH where to write the run's coverage (default logs/coverage.dat)\n"
+    "  --coverage-file PATH where to write the run's coverage (default logs/coverage.dat);\n"
+    "                       its directory must exist, and PATH be a regular file or new.\n"
+    "                       The file is replaced whole, after the run, or left as it was\n"
     "  --finish             end with the design's end-of-simulation command\n"
     "  --help               show this text\n"
     "  --end-command-at TICK\n"
     "                       testing aid: from the falling edge at or after TICK, drive the\n"
     "                       design's end command without having asked for it (the run fails)\n"
-    "  +trace               also write the waveform logs/vlt_dump.vcd\n"
+    "  +trace               also write the waveform logs/vlt_dump.vcd, of the whole run:\n"
+    "                       about 47 bytes per tick (2 million ticks make about 94 MB,\n"
+    "                       400 million about 19 GB). A window of the run (from one tick\n"
+    "                       to another) cannot be chosen yet\n"
     "  +verilator+...       runtime options, e.g. +verilator+rand+reset+2 +verilator+seed+5\n"
     "\n"
-    "Every clock cycle's outputs and the design's state are checked. Exit status: 0 when\n"
-    "every cycle matched, 1 at the first mismatch or when the simulation ended before its\n"
-    "ticks without --finish, 2 on a usage error.\n";
+    "Every clock cycle's outputs and the design's state are checked. The output paths (the\n"
+    "coverage file, and the waveform with +trace) are checked before the run starts.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every cycle matched and every output was written\n"
+    "  1  a mismatch; a simulation that ended before its ticks without --finish; an output\n"
+    "     that cannot be written (found before the run, or a write that failed: the\n"
+    "     coverage file, the waveform, standard output)\n"
+    "  2  a usage error\n";
 
 struct Options {
     uint64_t seed = 1;
@@ -70,7 +84,7 @@ Options parseOptions(int argc, char** argv) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
-            std::exit(0);
+            std::exit(twe_tools::standardOutputWritten("twe_regress") ? 0 : 1);
         } else if (arg == "--seed") {
             options.seed = parseCount(arg, value);
             ++i;
@@ -131,7 +145,7 @@ void printCorners(const twe_regress::TrafficStats& t) {
 }
 
 void printSummary(const Options& options, const twe_regress::Regression& run,
-                  const std::optional<twe_regress::Failure>& failure) {
+                  const std::optional<twe_regress::Failure>& failure, bool passed) {
     const twe_regress::EngineStats& e = run.engine();
     const twe_regress::TrafficStats& t = run.traffic();
     const uint64_t withdrawnInWalk =
@@ -161,7 +175,7 @@ void printSummary(const Options& options, const twe_regress::Regression& run,
     std::printf("  mode changes      %10" PRIu64 "\n", t.modeChanges);
     printCorners(t);
     std::printf("  mismatches        %10d\n", failure && !failure->endedEarly ? 1 : 0);
-    std::printf("%s\n", failure ? "FAILED" : "PASSED");
+    std::printf("%s\n", passed ? "PASSED" : "FAILED");
 }
 
 }  // namespace
@@ -169,11 +183,15 @@ void printSummary(const Options& options, const twe_regress::Regression& run,
 double sc_time_stamp() { return static_cast<double>(twe_regress::currentTick()); }
 
 int main(int argc, char** argv) {
+    twe_tools::protectStandardStreams();
     const Options options = parseOptions(argc, argv);
     Verilated::randReset(0);  // +verilator+rand+reset+N on the command line overrides
     Verilated::traceEverOn(true);
     Verilated::commandArgs(argc, argv);
     Verilated::mkdir("logs");
+    const bool tracing = Verilated::commandArgsPlusMatch("trace")[0] != '\0';
+    twe_tools::requireWritableOutputs("twe_regress", options.coverageFile,
+                                      tracing ? VTWE::kWaveformFile : "");
 
     const bool showProgress = isatty(STDERR_FILENO);
     twe_regress::Regression run{options.seed};
@@ -189,8 +207,12 @@ int main(int argc, char** argv) {
     if (showProgress) std::fputs("\r\033[K", stderr);
     if (failure) std::printf("%s\n", failure->describe().c_str());
     if (!failure && options.finish) run.finishThroughTheDesign();
+    run.model().closeTrace();  // a waveform that lost its last writes fails the run too
 
-    printSummary(options, run, failure);
-    VerilatedCov::write(options.coverageFile.c_str());
-    return failure ? 1 : 0;
+    const bool coverageWritten =
+        twe_tools::writeCoverageOrReport("twe_regress", options.coverageFile, twe::kPointCount);
+    const bool passed = !failure && !Verilated::gotError() && coverageWritten;
+    printSummary(options, run, failure, passed);
+    const bool outputWritten = twe_tools::standardOutputWritten("twe_regress");
+    return passed && outputWritten ? 0 : 1;
 }

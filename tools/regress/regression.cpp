@@ -50,12 +50,18 @@ std::optional<Failure> Regression::run(uint64_t lastTick,
         }
         applyInputs(*m_model, m_inputs);
         halfCycle(false);
+        // An error stops the run here, before a $finish at the next edge would be the
+        // runtime's second one (which exits the process with status 0).
+        if (VL_UNLIKELY(Verilated::gotFinish())) break;
         if (auto what = m_reference.cycle(m_inputs, readOutputs(*m_model), readState(*m_model)))
             return Failure{m_tick, m_inputs, *what};
         // Rising edge: the engine's registers take their next values.
         halfCycle(true);
         m_shown = readOutputs(*m_model);
         if (progress && (m_tick & ((1U << 20) - 1)) < 2) progress(m_tick);
+    }
+    if (Verilated::gotError()) {
+        return Failure{m_tick, m_inputs, "the simulation stopped on the error above", true};
     }
     if (m_tick + 2 <= lastTick) {
         return Failure{m_tick, m_inputs,
@@ -73,6 +79,7 @@ void Regression::finishThroughTheDesign() {
     in.unlock = true;
     applyInputs(*m_model, in);
     halfCycle(false);
+    if (VL_UNLIKELY(Verilated::gotFinish())) return;  // stopped on an error, as in run()
     halfCycle(true);
 }
 

@@ -18,7 +18,8 @@ class VTWE;
 namespace twe_regress {
 
 // Why a run failed: a cycle whose outputs or state differ from the reference, or a
-// simulation that ended before its ticks.
+// simulation that ended before its ticks (the design's end command, or an error such as a
+// waveform it could not write).
 struct Failure {
     uint64_t tick;  // the falling edge at which the cycle was checked, or the last tick run
     PortInputs inputs;
@@ -37,7 +38,8 @@ public:
     Regression& operator=(const Regression&) = delete;
 
     // Runs until tick `lastTick` (the last whole clock cycle up to it) or until a cycle
-    // differs from the reference; the simulation ending before that is a failure too.
+    // differs from the reference; the simulation ending before that, or stopping on an
+    // error, is a failure too.
     // `progress` is called every 2^20 ticks.
     std::optional<Failure> run(uint64_t lastTick,
                                const std::function<void(uint64_t tick)>& progress = {});

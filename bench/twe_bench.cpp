@@ -9,6 +9,9 @@
 // +trace also writes the waveform, by default into /dev/null so that long runs do not
 // fill the disk.
 //
+// twe_bench_uncounted is the same program on the model built with coverage counting
+// compiled out (TWE_BENCH_UNCOUNTED): the speed the counting is measured against.
+//
 //   twe_bench [--ticks N] [--runs R] [--seed S] [--keep-vcd] [+trace] [+verilator+...]
 
 #include <sys/stat.h>
@@ -163,6 +166,9 @@ double sc_time_stamp() { return static_cast<double>(main_time); }
 
 int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
+#if TWE_BENCH_UNCOUNTED
+    std::printf("model: coverage counting compiled out\n");
+#endif
     Verilated::randReset(2);
     Verilated::traceEverOn(true);
     Verilated::commandArgs(argc, argv);

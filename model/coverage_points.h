@@ -12,7 +12,15 @@
 #include <cstddef>
 #include <cstdint>
 
+// The benchmarks build the model a second time with TWE_COUNT_COVERAGE=0: every point is
+// still registered, but no counter ever moves. Products always count.
+#ifndef TWE_COUNT_COVERAGE
+#define TWE_COUNT_COVERAGE 1
+#endif
+
 namespace twe {
+
+inline constexpr bool kCountCoverage = TWE_COUNT_COVERAGE;
 
 //----------------------------------------------------------------------
 // Module instances

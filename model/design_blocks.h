@@ -61,12 +61,12 @@ inline void clearEntry(VlWide<3>& entry) { entry[0] = entry[1] = entry[2] = 0; }
 template <Cov point>
 VL_ATTR_ALWINLINE void cover(uint32_t* counts) {
     constexpr uint16_t index = counterOf(point);
-    ++counts[index];
+    if constexpr (kCountCoverage) ++counts[index];
 }
 template <Cov point>
 VL_ATTR_ALWINLINE void cover(uint32_t* counts, uint32_t times) {
     constexpr uint16_t index = counterOf(point);
-    counts[index] += times;
+    if constexpr (kCountCoverage) counts[index] += times;
 }
 
 }  // namespace twe

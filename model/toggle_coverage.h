@@ -37,6 +37,7 @@ VL_ATTR_ALWINLINE void toggle(uint32_t* counts, T value, T& shadow) {
     static_assert(std::is_unsigned<T>::value, "nets are stored unsigned");
     static_assert(toggleNet<net>().width <= 8 * sizeof(T), "shadow narrower than the net");
     static_assert(toggleNet<net>().counter.share == Share::Own, "only own counters sample");
+    if constexpr (!kCountCoverage) return;
     const T changed = value ^ shadow;
     if (VL_LIKELY(!changed)) return;
     shadow = value;
@@ -47,6 +48,7 @@ VL_ATTR_ALWINLINE void toggle(uint32_t* counts, T value, T& shadow) {
 template <Net net>
 VL_ATTR_ALWINLINE void toggle(uint32_t* counts, const VlWide<3>& value, VlWide<3>& shadow) {
     static_assert(toggleNet<net>().width == 72, "three-word nets are 72 bits");
+    if constexpr (!kCountCoverage) return;
     for (int word = 0; word < 3; ++word) {
         const EData changed = value[word] ^ shadow[word];
         if (VL_LIKELY(!changed)) continue;
@@ -64,6 +66,7 @@ VL_ATTR_ALWINLINE void toggle(uint32_t* counts, const VlWide<3>& value, VlWide<3
 // their power-up shadows. Of the tied group only bit 0 of ras_key_int is compared.
 void VTWE::toggleConstantNets(uint32_t* counts) {
     using namespace twe;
+    if constexpr (!kCountCoverage) return;
     IData& keyShadow = __Vtoggle_TWE.ras_key_int;
     if ((keyShadow ^ kRasKey) & 1) {
         ++counts[kCounters.tied];

@@ -192,27 +192,24 @@ void VTWE::_ctor_var_reset() {
 void VTWE::_configure_coverage(VTWE__Syms* __restrict symsp, bool first) {
     VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_configure_coverage\n"););
     using namespace twe;
-    for (const RegistrationSpan& span : kRegistrationOrder) {
-        for (unsigned i = span.first; i <= span.last; ++i) {
-            if (!span.nets) {
-                const LineBranchPoint& p = kLineBranchPoints[i];
-                const InstanceInfo& where = info(p.instance);
-                __vlCoverInsert(&symsp->coverage_counts[counterOf(static_cast<Cov>(i))], first,
-                                where.filename, p.line, p.column, where.hier,
-                                p.branch ? where.branchPage : where.linePage, p.comment,
-                                p.linescov);
-                continue;
-            }
-            const ToggleNet& net = kToggleNets[i];
-            const InstanceInfo& where = info(net.instance);
-            for (unsigned bit = 0; bit < net.width; ++bit) {
-                const std::string comment =
-                    net.ranged ? std::string{net.name} + '[' + std::to_string(bit) + ']'
-                               : std::string{net.name};
-                __vlCoverInsert(&symsp->coverage_counts[counterOf(static_cast<Net>(i), bit)], first,
-                                where.filename, net.line, net.column, where.hier, where.togglePage,
-                                comment.c_str(), "");
-            }
+    for (const Registration& row : kRegistrationOrder) {
+        if (!row.net) {
+            const LineBranchPoint& p = kLineBranchPoints[row.index];
+            const InstanceInfo& where = info(p.instance);
+            __vlCoverInsert(&symsp->coverage_counts[counterOf(static_cast<Cov>(row.index))], first,
+                            where.filename, p.line, p.column, where.hier,
+                            p.branch ? where.branchPage : where.linePage, p.comment, p.linescov);
+            continue;
+        }
+        const ToggleNet& net = kToggleNets[row.index];
+        const InstanceInfo& where = info(net.instance);
+        for (unsigned bit = 0; bit < net.width; ++bit) {
+            const std::string comment =
+                net.ranged ? std::string{net.name} + '[' + std::to_string(bit) + ']'
+                           : std::string{net.name};
+            __vlCoverInsert(&symsp->coverage_counts[counterOf(static_cast<Net>(row.index), bit)],
+                            first, where.filename, net.line, net.column, where.hier,
+                            where.togglePage, comment.c_str(), "");
         }
     }
 }

@@ -79,7 +79,7 @@ void VTWE::_combo__TOP__2(VTWE__Syms* __restrict symsp) {
     VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_combo__TOP__2\n"););
     tweConditionWires();
     rasConditionWires();
-    toggleEvaluationInputs(symsp->coverage_counts);
+    sampleToggles<twe::Place::Inputs>(symsp->coverage_counts);
 }
 
 // Rising clk edge: TWE and VA48_CAM registers and the RAS16X48_K32 state.
@@ -89,9 +89,8 @@ void VTWE::_sequent__TOP__3(VTWE__Syms* __restrict symsp) {
     tweRisingEdge(counts);
     camRisingEdge(counts);
     rasRisingEdge(counts);
-    locked = TWE.STATE == twe::ST_LOCKED;
-    TWE.VA48_CAM.HEAD_PLUS_1 = (TWE.VA48_CAM.HEAD + 1) & 0xF;
-    toggleRisingEdgeRegisters(counts);
+    afterRisingEdge();
+    sampleToggles<twe::Place::Rise>(counts);
 }
 
 // Falling clk edge: the stack memory.
@@ -99,7 +98,7 @@ void VTWE::_sequent__TOP__4(VTWE__Syms* __restrict symsp) {
     VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_sequent__TOP__4\n"););
     uint32_t* const counts = symsp->coverage_counts;
     stackFallingEdge(counts);
-    toggleFallingEdgeRegisters(counts);
+    sampleToggles<twe::Place::Fall>(counts);
 }
 
 // After the clocked logic: the controllers' combinational blocks, the cache lookup and
@@ -114,5 +113,5 @@ void VTWE::_combo__TOP__6(VTWE__Syms* __restrict symsp) {
     rasStackReadEnable(counts);
     rasCombinational(counts);
     stackReadPort();
-    toggleCombinationalOutputs(counts);
+    sampleToggles<twe::Place::Comb>(counts);
 }

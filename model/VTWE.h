@@ -13,6 +13,10 @@
 #ifndef VTWE_H_
 #define VTWE_H_
 
+#include <type_traits>
+
+#include "coverage_points.h"
+#include "design_nets.h"
 #include "verilated.h"
 
 class VTWE__Syms;
@@ -22,171 +26,72 @@ class VerilatedVcdC;
 template <class T_Buffer>
 class VerilatedTraceBuffer;
 
+namespace twe {
+// The member type of a signal of `Width` bits.
+template <int Width>
+using Storage = std::conditional_t<
+    (Width <= 8), CData,
+    std::conditional_t<(Width <= 16), SData,
+                       std::conditional_t<(Width <= 32), IData,
+                                          std::conditional_t<(Width <= 64), QData, VlWide<3>>>>>;
+static_assert(sizeof(Storage<72>) == 12, "72-bit signals are three 32-bit words");
+}  // namespace twe
+
+// Members of the rows of design_nets.h: a port or net holds its value in a member of its
+// name; a memory in an array.
+#define TWE_MEMBER(inst, name, width, ...) twe::Storage<width> name;
+#define TWE_MEMORY_MEMBER(inst, name, width, elements, group) twe::Storage<width> name[elements];
+
 class alignas(VL_CACHE_LINE_BYTES) VTWE final : public VerilatedModule {
 public:
     //----------------------------------------------------------------------
     // Ports, in declaration order
 
-    VL_IN8(clk, 0, 0);
-    VL_IN8(res_n, 0, 0);  // synchronous reset, active low
-    VL_IN8(lock, 0, 0);
-    VL_IN8(unlock, 0, 0);
-    VL_IN16(key, 15, 0);
-    VL_IN64(virt_addr_in, 47, 0);
-    VL_IN8(virt_addr_in_vld, 0, 0);
-    VL_IN64(data_from_memory, 39, 0);
-    VL_IN8(data_from_memory_vld, 0, 0);
-    VL_IN8(mode, 1, 0);
-    VL_IN64(pte_root_addr, 47, 0);
-    VL_OUT8(locked, 0, 0);
-    VL_OUT64(phys_addr_out, 47, 0);
-    VL_OUT8(phys_addr_out_vld, 0, 0);
-    VL_OUT64(data_to_memory, 47, 0);
-    VL_OUT8(data_to_memory_vld, 0, 0);
-    VL_OUT8(twe_active, 0, 0);
+    TWE_TWE_ROWS(TWE_SKIP, TWE_MEMBER, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP,
+                 TWE_SKIP)
 
     //----------------------------------------------------------------------
-    // Design state
+    // Design state: each instance's nets and memories, under the design's names
 
     // RAS_STACK (module STACK__D30_N10): 16 x 48-bit LIFO, changes on the falling edge.
+    // MEMORY[HEAD] is the top entry; HEAD 0 is empty.
     struct StackState {
-        QData MEMORY[16];
-        CData HEAD;         // index of the top entry; 0 = empty
-        CData HEAD_PLUS_1;  // stored copies, refreshed whenever HEAD changes
-        CData HEAD_MINUS_1;
+        TWE_STACK_ROWS(TWE_SKIP, TWE_SKIP, TWE_MEMBER, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP,
+                       TWE_MEMORY_MEMBER, TWE_SKIP)
         IData i;  // loop variable of the initial block
     };
 
-    // RAS16X48_K32 (module RAS__KQ4): lock controller in front of RAS_STACK.
+    // RAS16X48_K32 (module RAS__KQ4): lock controller in front of RAS_STACK; STATE 1 is
+    // locked.
     struct RasState {
-        CData STATE;  // 1 = locked, 0 = unlocked
-        CData NEXT_STATE;
-        CData RAS_STACK_status;
-        CData RAS_STACK_wr;
-        QData RAS_STACK_wr_data;
-        CData RAS_STACK_rd;
-        QData RAS_STACK_rd_data;
-        CData RAS_STACK_empty;  // stored copies of the stack's HEAD == 0 and HEAD == 15
-        CData RAS_STACK_full;
-        CData DO_IDLE;
-        CData DO_LOCK;
-        CData DO_UNLOCK;
+        TWE_RAS_ROWS(TWE_SKIP, TWE_SKIP, TWE_MEMBER, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP,
+                     TWE_MEMORY_MEMBER, TWE_SKIP)
         StackState RAS_STACK;
     };
 
-    // VA48_CAM (module CAM__D48_N10_T24): 16-entry translation cache, FIFO fill.
+    // VA48_CAM (module CAM__D48_N10_T24): 16-entry translation cache, FIFO fill; entries
+    // hold the tag in bits 71:36 and the data in 35:0.
     struct CamState {
-        VlWide<3> MEMORY[16];  // bits 71:36 tag, 35:0 data
-        CData HEAD;            // entry the next write goes to
-        CData HEAD_PLUS_1;
-        SData compare;  // bit i: entry i matches an enabled lookup
+        TWE_CAM_ROWS(TWE_SKIP, TWE_SKIP, TWE_MEMBER, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP,
+                     TWE_MEMORY_MEMBER, TWE_SKIP)
         struct {
             IData i;
         } unnamedblk1;  // loop variable of the initial block
     };
 
-    // TWE: the walk controller.
+    // TWE: the walk controller, with the outputs of RAS16X48_K32 it reads.
     struct TweState {
-        CData STATE;
-        CData NEXT_STATE;
-        CData VA48_CAM_hit;
-        VlWide<3> data_from_tlb;
-        CData DO_IDLE;
-        CData DO_LOCK;
-        CData DO_UNLOCK;
-        CData IS_TLB_HIT;
-        CData NEXT_LEVEL;
-        CData START_TWE;
-        CData VA48_CAM_rd;
-        VlWide<3> VA48_CAM_rd_data;
-        CData VA48_CAM_wr;
-        VlWide<3> VA48_CAM_wr_data;
-        // Outputs of the RAS16X48_K32 instance
-        CData ras_out_addr_val_int;
-        QData ras_out_addr_int;
-        CData ras_locked_int;
-        CData ras_write_active_int;
-        CData ras_empty_int;
-        CData ras_full_int;
+        TWE_TWE_ROWS(TWE_SKIP, TWE_SKIP, TWE_MEMBER, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP,
+                     TWE_MEMORY_MEMBER, TWE_SKIP)
         CamState VA48_CAM;
         RasState RAS16X48_K32;
     } TWE;
 
     //----------------------------------------------------------------------
-    // Toggle-coverage shadows: each sampled net's value when it was last compared. Port
-    // aliases count through the net they are wired to and have none; of the nets tied to
-    // constants only TWE ras_key_int has one.
+    // Toggle-coverage shadows: each sampled net's value when it was last compared, laid
+    // out by twe::kShadowLayout (nets of up to 16 bits share words).
 
-    struct TweShadows {
-        CData clk;
-        CData res_n;
-        CData lock;
-        CData unlock;
-        SData key;
-        QData virt_addr_in;
-        CData virt_addr_in_vld;
-        QData data_from_memory;
-        CData data_from_memory_vld;
-        CData mode;
-        QData pte_root_addr;
-        CData locked;
-        QData phys_addr_out;
-        CData phys_addr_out_vld;
-        QData data_to_memory;
-        CData data_to_memory_vld;
-        CData twe_active;
-        CData STATE;
-        CData NEXT_STATE;
-        CData VA48_CAM_hit;
-        IData ras_key_int;
-        CData ras_out_addr_val_int;
-        QData ras_out_addr_int;
-        CData ras_locked_int;
-        CData ras_write_active_int;
-        CData ras_empty_int;
-        CData ras_full_int;
-        VlWide<3> data_from_tlb;
-        CData DO_IDLE;
-        CData DO_LOCK;
-        CData DO_UNLOCK;
-        CData IS_KEY_MATCH;
-        CData IS_LOCKED;
-        CData IS_TLB_HIT;
-        CData NEXT_LEVEL;
-        CData START_TWE;
-        CData VA48_CAM_rd;
-        VlWide<3> VA48_CAM_rd_data;
-        CData VA48_CAM_wr;
-        VlWide<3> VA48_CAM_wr_data;
-    } __Vtoggle_TWE;
-
-    struct CamShadows {
-        CData HEAD;
-        CData HEAD_PLUS_1;
-        SData compare;
-    } __Vtoggle_VA48_CAM;
-
-    struct RasShadows {
-        CData STATE;
-        CData NEXT_STATE;
-        CData RAS_STACK_status;
-        CData RAS_STACK_wr;
-        QData RAS_STACK_wr_data;
-        CData RAS_STACK_rd;
-        QData RAS_STACK_rd_data;
-        CData RAS_STACK_empty;
-        CData RAS_STACK_full;
-        CData DO_IDLE;
-        CData DO_LOCK;
-        CData DO_UNLOCK;
-        CData IS_KEY_MATCH;
-    } __Vtoggle_RAS16X48_K32;
-
-    struct StackShadows {
-        CData HEAD;
-        CData HEAD_PLUS_1;
-        CData HEAD_MINUS_1;
-    } __Vtoggle_RAS_STACK;
+    uint64_t __Vtoggle[twe::kShadowLayout.words];
 
     //----------------------------------------------------------------------
     // Working variables of the combinational logic (written before read in every pass)
@@ -283,6 +188,7 @@ public:
     // own line and branch points into `counts` (VTWE__Syms::coverage_counts).
     inline void tweConditionWires();
     inline void tweDoIdle();
+    inline void afterRisingEdge();
     inline void tweCombinational(uint32_t* counts);
     inline void tweRisingEdge(uint32_t* counts);
     inline void camCompareAndLookup(uint32_t* counts);
@@ -295,13 +201,13 @@ public:
     inline void stackReadPort();
     inline void stackFallingEdge(uint32_t* counts);
 
-    // Toggle sampling at the places of the evaluation functions, defined in
+    // Toggle sampling of the nets compared at one place of the evaluation, defined in
     // toggle_coverage.h
-    inline void toggleConstantNets(uint32_t* counts);
-    inline void toggleEvaluationInputs(uint32_t* counts);
-    inline void toggleRisingEdgeRegisters(uint32_t* counts);
-    inline void toggleFallingEdgeRegisters(uint32_t* counts);
-    inline void toggleCombinationalOutputs(uint32_t* counts);
+    template <twe::Place place>
+    inline void sampleToggles(uint32_t* counts);
 };
+
+#undef TWE_MEMBER
+#undef TWE_MEMORY_MEMBER
 
 #endif  // VTWE_H_

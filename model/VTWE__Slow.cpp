@@ -141,8 +141,8 @@ void VTWE::_settle__TOP__1(VTWE__Syms* __restrict symsp) {
     tweConditionWires();
     rasConditionWires();
     rasStackReadEnable(counts);
-    toggleConstantNets(counts);
-    toggleEvaluationInputs(counts);
+    sampleToggles<twe::Place::Settle>(counts);
+    sampleToggles<twe::Place::Inputs>(counts);
 }
 
 void VTWE::_settle__TOP__7(VTWE__Syms* __restrict symsp) {
@@ -150,13 +150,12 @@ void VTWE::_settle__TOP__7(VTWE__Syms* __restrict symsp) {
     uint32_t* const counts = symsp->coverage_counts;
     stackFlagsFromHead();
     stackReadPort();
-    TWE.VA48_CAM.HEAD_PLUS_1 = (TWE.VA48_CAM.HEAD + 1) & 0xF;
-    locked = TWE.STATE == twe::ST_LOCKED;
+    afterRisingEdge();
     tweDoIdle();
     tweCombinational(counts);
     camCompareAndLookup(counts);
     rasCombinational(counts);
-    toggleFallingEdgeRegisters(counts);
-    toggleRisingEdgeRegisters(counts);
-    toggleCombinationalOutputs(counts);
+    sampleToggles<twe::Place::Fall>(counts);
+    sampleToggles<twe::Place::Rise>(counts);
+    sampleToggles<twe::Place::Comb>(counts);
 }

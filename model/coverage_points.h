@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "design_nets.h"
 
@@ -215,6 +216,75 @@ inline constexpr size_t kCounterCount = 801;
 inline constexpr size_t kPointCount = 1276;
 static_assert(kCounters.total == kCounterCount, "counter sharing does not add up");
 static_assert(kCounters.togglePoints + kLineBranchCount == kPointCount, "point count");
+
+//----------------------------------------------------------------------
+// Toggle shadows: 64-bit words. The nets of up to kSharedNetWidth bits that one place
+// samples share words, so that one comparison covers them all; a wider net has words
+// of its own. The tied group is sampled through bit 0 of its first net, in the settle
+// passes, in a shared word too.
+
+inline constexpr unsigned kSharedNetWidth = 16;
+inline constexpr size_t kMostShadowWords = 32;
+inline constexpr size_t kPlaceCount = static_cast<size_t>(Place::Settle) + 1;
+
+struct ShadowSlot {
+    uint8_t word;
+    uint8_t shift;  // bit 0 of the net in its word (shared words only)
+};
+
+struct ShadowLayout {
+    ShadowSlot net[kToggleNetCount];
+    ShadowSlot tied;
+    uint8_t firstShared[kPlaceCount];  // a place's shared words are consecutive
+    uint8_t sharedCount[kPlaceCount];
+    uint8_t usedBits[kMostShadowWords];
+    uint16_t bitCounter[kMostShadowWords][64];  // counter of each bit of a shared word
+    uint8_t words;
+
+    constexpr bool shared(Net n) const { return netInfo(n).width <= kSharedNetWidth; }
+    constexpr const ShadowSlot& of(Net n) const { return net[static_cast<size_t>(n)]; }
+};
+
+constexpr ShadowLayout layOutShadows() {
+    ShadowLayout layout{};
+    const auto place = [&](Place p) -> size_t { return static_cast<size_t>(p); };
+    // Places one shared bit group of `width` bits, counting from counter `base`.
+    const auto share = [&](Place p, unsigned width, uint16_t base, bool ownCounters) {
+        uint8_t& word = layout.words;
+        if (layout.sharedCount[place(p)] == 0 || layout.usedBits[word - 1] + width > 64) {
+            if (layout.sharedCount[place(p)] == 0) layout.firstShared[place(p)] = word;
+            ++layout.sharedCount[place(p)];
+            ++word;
+        }
+        const ShadowSlot slot{static_cast<uint8_t>(word - 1), layout.usedBits[word - 1]};
+        for (unsigned bit = 0; bit < width; ++bit) {
+            layout.bitCounter[slot.word][slot.shift + bit] = base + (ownCounters ? bit : 0);
+        }
+        layout.usedBits[slot.word] += width;
+        return slot;
+    };
+    for (Place p : {Place::Inputs, Place::Rise, Place::Fall, Place::Comb, Place::Settle}) {
+        for (size_t n = 0; n < kToggleNetCount; ++n) {
+            const ToggleNet& net = kToggleNets[n];
+            if (net.place == p && net.width <= kSharedNetWidth) {
+                layout.net[n] = share(p, net.width, kCounters.netBase[n], true);
+            }
+        }
+        if (p == Place::Settle) layout.tied = share(p, 1, kCounters.tied, false);
+        for (size_t n = 0; n < kToggleNetCount; ++n) {
+            const ToggleNet& net = kToggleNets[n];
+            if (net.place != p || net.width <= kSharedNetWidth) continue;
+            layout.net[n] = {layout.words, 0};
+            for (unsigned low = 0; low < net.width; low += 64) {
+                layout.usedBits[layout.words++] = net.width - low < 64 ? net.width - low : 64;
+            }
+        }
+    }
+    return layout;
+}
+
+inline constexpr ShadowLayout kShadowLayout = layOutShadows();
+static_assert(kShadowLayout.words <= kMostShadowWords, "more shadow words than room");
 
 // Counter of a line or branch point.
 constexpr uint16_t counterOf(Cov point) { return kCounters.point[static_cast<size_t>(point)]; }

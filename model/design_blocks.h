@@ -78,16 +78,22 @@ VL_ATTR_ALWINLINE void cover(uint32_t* counts, uint32_t times) {
 void VTWE::tweConditionWires() {
     TweState& t = TWE;
     t.START_TWE = res_n & virt_addr_in_vld;
+    t.IS_KEY_MATCH = key == twe::kTweKey;
     t.DO_LOCK = lock & !unlock;
-    t.DO_UNLOCK = unlock & !lock & (key == twe::kTweKey);
+    t.DO_UNLOCK = unlock & !lock & t.IS_KEY_MATCH;
     t.IS_TLB_HIT = t.START_TWE & t.VA48_CAM_hit;
     t.NEXT_LEVEL = t.START_TWE & data_from_memory_vld & !t.VA48_CAM_hit;
 }
 
 // DO_IDLE depends on STATE as well: while locked it follows unlock, else the request.
-void VTWE::tweDoIdle() {
-    const bool isLocked = TWE.STATE == twe::ST_LOCKED;
-    TWE.DO_IDLE = !(res_n & (isLocked ? unlock : virt_addr_in_vld));
+void VTWE::tweDoIdle() { TWE.DO_IDLE = !(res_n & (TWE.IS_LOCKED ? unlock : virt_addr_in_vld)); }
+
+// What follows the rising-edge registers: the wires decoded from TWE STATE and the
+// cache's HEAD.
+void VTWE::afterRisingEdge() {
+    TWE.IS_LOCKED = TWE.STATE == twe::ST_LOCKED;
+    locked = TWE.IS_LOCKED;
+    TWE.VA48_CAM.HEAD_PLUS_1 = (TWE.VA48_CAM.HEAD + 1) & 0xF;
 }
 
 // The controller's combinational block: NEXT_STATE, the outputs and the cache request.

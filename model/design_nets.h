@@ -23,7 +23,7 @@
 //   TIED(inst, name, width, shape, line, column, constant)  a net tied to a constant; all
 //       tied nets share one counter, and are traced as constants
 //   PARAM(inst, name, width, constant)  a parameter, traced only
-//   MEMORY(inst, name, width, elements, group)  a memory, traced element by element
+//   ARRAY(inst, name, width, elements, group)  a memory, traced element by element
 //   LOOPVAR(inst, id, member, tracename)  a loop variable of an initial block, traced
 //
 // place: where the evaluation compares the net with its toggle shadow —
@@ -42,10 +42,12 @@
 #ifndef TWE_DESIGN_NETS_H_
 #define TWE_DESIGN_NETS_H_
 
+// clang-format off
+
 //======================================================================
 // TWE: the walk controller (TWE.sv)
 
-#define TWE_TWE_ROWS(POINT, PORT, NET, WIRE, ALIAS, TIED, PARAM, MEMORY, LOOPVAR)        \
+#define TWE_TWE_ROWS(POINT, PORT, NET, WIRE, ALIAS, TIED, PARAM, ARRAY, LOOPVAR)        \
     PORT(TWE, clk, 1, Scalar, 14, 14, Inputs)                                             \
     PORT(TWE, res_n, 1, Scalar, 15, 14, Inputs)                                           \
     PORT(TWE, lock, 1, Scalar, 16, 14, Inputs)                                            \
@@ -184,7 +186,7 @@
 //======================================================================
 // VA48_CAM: the translation cache (module CAM in TWE.sv)
 
-#define TWE_CAM_ROWS(POINT, PORT, NET, WIRE, ALIAS, TIED, PARAM, MEMORY, LOOPVAR)        \
+#define TWE_CAM_ROWS(POINT, PORT, NET, WIRE, ALIAS, TIED, PARAM, ARRAY, LOOPVAR)        \
     PARAM(CAM, DATA_WIDTH, 32, fresh(72))                                                 \
     PARAM(CAM, NUM_ENTRIES, 32, fresh(16))                                                \
     PARAM(CAM, TAG_WIDTH, 32, fresh(36))                                                  \
@@ -199,7 +201,7 @@
     PARAM(CAM, ENTRY_WIDTH, 32, fresh(36))                                                \
     PARAM(CAM, ZERO_ADDR, 4, fresh(0))                                                    \
     PARAM(CAM, ZERO_DATA, 72, same(TWE_VA48_ZERO_PTE))                                    \
-    MEMORY(CAM, MEMORY, 72, 16, Rise)                                                     \
+    ARRAY(CAM, MEMORY, 72, 16, Rise)                                                     \
     NET(CAM, HEAD, 4, Ranged, 375, 24, Rise, Rise)                                        \
     NET(CAM, HEAD_PLUS_1, 4, Ranged, 375, 30, Rise, Rise)                                 \
     NET(CAM, compare, 16, Ranged, 376, 25, Comb, Comb)                                    \
@@ -223,7 +225,7 @@
 //======================================================================
 // RAS16X48_K32: the stack's lock controller (module RAS in RAS.sv)
 
-#define TWE_RAS_ROWS(POINT, PORT, NET, WIRE, ALIAS, TIED, PARAM, MEMORY, LOOPVAR)        \
+#define TWE_RAS_ROWS(POINT, PORT, NET, WIRE, ALIAS, TIED, PARAM, ARRAY, LOOPVAR)        \
     ALIAS(RAS, clk, 1, Scalar, 12, 14, TWE_clk)                                           \
     ALIAS(RAS, res_n, 1, Scalar, 13, 14, TWE_res_n)                                       \
     ALIAS(RAS, lock, 1, Scalar, 14, 14, TWE_lock)                                         \
@@ -285,7 +287,7 @@
 //======================================================================
 // RAS_STACK: the stack memory (module STACK in RAS.sv)
 
-#define TWE_STACK_ROWS(POINT, PORT, NET, WIRE, ALIAS, TIED, PARAM, MEMORY, LOOPVAR)      \
+#define TWE_STACK_ROWS(POINT, PORT, NET, WIRE, ALIAS, TIED, PARAM, ARRAY, LOOPVAR)      \
     PARAM(STACK, data_width, 32, fresh(48))                                               \
     PARAM(STACK, num_of_entries, 32, same(CAM_NUM_ENTRIES))                               \
     PARAM(STACK, addr_width, 32, fresh(4))                                                \
@@ -299,7 +301,7 @@
     ALIAS(STACK, full, 1, Scalar, 217, 21, RAS_RAS_STACK_full)                            \
     PARAM(STACK, ZERO_ADDR, 4, same(CAM_ZERO_ADDR))                                       \
     PARAM(STACK, ZERO_DATA, 48, same(TWE_ZERO_DATA_TO_MEMORY))                            \
-    MEMORY(STACK, MEMORY, 48, 16, Fall)                                                   \
+    ARRAY(STACK, MEMORY, 48, 16, Fall)                                                   \
     NET(STACK, HEAD, 4, Ranged, 223, 26, Fall, Fall)                                      \
     NET(STACK, HEAD_PLUS_1, 4, Ranged, 223, 32, Fall, Fall)                               \
     NET(STACK, HEAD_MINUS_1, 4, Ranged, 223, 45, Fall, Fall)                              \
@@ -317,11 +319,19 @@
     POINT(STACK, 241, 1, block, "241")
 
 // All four instances, in registration order.
-#define TWE_DESIGN_ROWS(POINT, PORT, NET, WIRE, ALIAS, TIED, PARAM, MEMORY, LOOPVAR)     \
-    TWE_TWE_ROWS(POINT, PORT, NET, WIRE, ALIAS, TIED, PARAM, MEMORY, LOOPVAR)             \
-    TWE_CAM_ROWS(POINT, PORT, NET, WIRE, ALIAS, TIED, PARAM, MEMORY, LOOPVAR)             \
-    TWE_RAS_ROWS(POINT, PORT, NET, WIRE, ALIAS, TIED, PARAM, MEMORY, LOOPVAR)             \
-    TWE_STACK_ROWS(POINT, PORT, NET, WIRE, ALIAS, TIED, PARAM, MEMORY, LOOPVAR)
+#define TWE_DESIGN_ROWS(POINT, PORT, NET, WIRE, ALIAS, TIED, PARAM, ARRAY, LOOPVAR)     \
+    TWE_TWE_ROWS(POINT, PORT, NET, WIRE, ALIAS, TIED, PARAM, ARRAY, LOOPVAR)             \
+    TWE_CAM_ROWS(POINT, PORT, NET, WIRE, ALIAS, TIED, PARAM, ARRAY, LOOPVAR)             \
+    TWE_RAS_ROWS(POINT, PORT, NET, WIRE, ALIAS, TIED, PARAM, ARRAY, LOOPVAR)             \
+    TWE_STACK_ROWS(POINT, PORT, NET, WIRE, ALIAS, TIED, PARAM, ARRAY, LOOPVAR)
+
+// clang-format on
+
+// Where each instance's members are, in the model `m`.
+#define TWE_PATH_TWE(m) (m).TWE
+#define TWE_PATH_CAM(m) (m).TWE.VA48_CAM
+#define TWE_PATH_RAS(m) (m).TWE.RAS16X48_K32
+#define TWE_PATH_STACK(m) (m).TWE.RAS16X48_K32.RAS_STACK
 
 // Expands to nothing: for the row kinds an expansion does not use.
 #define TWE_SKIP(...)

@@ -100,8 +100,10 @@ TEST_F(ToggleTest, RegistersCountOnlyAtTheirEdge) {
 TEST_F(ToggleTest, ConstantNetsAreSampledOnlyWhenSettling) {
     const uint32_t tied = counts()[twe::kCounters.tied];
     const uint32_t keyMatch = bitCount(twe::Net::RAS_IS_KEY_MATCH, 0);
-    m->__Vtoggle_TWE.ras_key_int ^= 1;
-    m->__Vtoggle_RAS16X48_K32.IS_KEY_MATCH ^= 1;
+    const twe::ShadowSlot tiedShadow = twe::kShadowLayout.tied;
+    const twe::ShadowSlot keyMatchShadow = twe::kShadowLayout.of(twe::Net::RAS_IS_KEY_MATCH);
+    m->__Vtoggle[tiedShadow.word] ^= uint64_t{1} << tiedShadow.shift;
+    m->__Vtoggle[keyMatchShadow.word] ^= uint64_t{1} << keyMatchShadow.shift;
     cycle();
     EXPECT_EQ(counts()[twe::kCounters.tied], tied);
     EXPECT_EQ(bitCount(twe::Net::RAS_IS_KEY_MATCH, 0), keyMatch);

@@ -20,11 +20,8 @@
 #include "verilated.h"
 
 class VTWE__Syms;
-class VerilatedVcd;
-class VerilatedVcdBuffer;
 class VerilatedVcdC;
-template <class T_Buffer>
-class VerilatedTraceBuffer;
+class VerilatedFstC;
 
 namespace twe {
 // The member type of a signal of `Width` bits.
@@ -40,7 +37,9 @@ static_assert(sizeof(Storage<72>) == 12, "72-bit signals are three 32-bit words"
 // Members of the rows of design_nets.h: a port or net holds its value in a member of its
 // name; a memory in an array.
 #define TWE_MEMBER(inst, name, width, ...) twe::Storage<width> name;
-#define TWE_MEMORY_MEMBER(inst, name, width, elements, group) twe::Storage<width> name[elements];
+#define TWE_MEMORY_MEMBER(inst, name, width, elements, group)                                      \
+    twe::Storage<width> name[elements];                                                            \
+    uint32_t __Vwritten_##name;  // elements written since the last waveform sample
 
 class alignas(VL_CACHE_LINE_BYTES) VTWE final : public VerilatedModule {
 public:
@@ -130,7 +129,10 @@ public:
     // End of simulation (the design has no final blocks).
     void final();
     // Register the model's waveform callbacks with a writer; levels and options are unused.
+    // The FST writer's is in the library twe_model_fst, which links the runtime's FST
+    // writer.
     void trace(VerilatedVcdC* tfp, int levels, int options = 0);
+    void trace(VerilatedFstC* tfp, int levels, int options = 0);
     // Close the waveform file the design opened under +trace, if it is open (destroying
     // the model does it too). A file that lost any of its writes is reported with the
     // runtime's "%Error:" and sets the runtime's error flag.
@@ -173,16 +175,26 @@ public:
     void _traceDump();
     void _traceDumpClose();
 
-    // Waveform callbacks; `userp` is the model's symbol table
-    static void traceRegister(VTWE__Syms* symsp, VerilatedVcd* tracep);
-    static void traceInit(void* userp, VerilatedVcd* tracep, uint32_t code);
-    static void traceInitTop(void* userp, VerilatedVcd* tracep);
-    static void traceInitSub0(void* userp, VerilatedVcd* tracep);
-    static void traceFullTop0(void* userp, VerilatedTraceBuffer<VerilatedVcdBuffer>* bufp);
-    static void traceFullSub0(void* userp, VerilatedTraceBuffer<VerilatedVcdBuffer>* bufp);
-    static void traceChgTop0(void* userp, VerilatedTraceBuffer<VerilatedVcdBuffer>* bufp);
-    static void traceChgSub0(void* userp, VerilatedTraceBuffer<VerilatedVcdBuffer>* bufp);
-    static void traceCleanup(void* userp, VerilatedVcd* tracep);
+    // Waveform callbacks, for the runtime's VCD (VerilatedVcd) and FST (VerilatedFst)
+    // writers; `userp` is the model's symbol table. Defined in trace/trace_callbacks.h.
+    template <class T_Trace>
+    static void traceRegister(VTWE__Syms* symsp, T_Trace* tracep);
+    template <class T_Trace>
+    static void traceInit(void* userp, T_Trace* tracep, uint32_t code);
+    template <class T_Trace>
+    static void traceInitTop(void* userp, T_Trace* tracep);
+    template <class T_Trace>
+    static void traceInitSub0(void* userp, T_Trace* tracep);
+    template <class T_Trace>
+    static void traceFullTop0(void* userp, typename T_Trace::Buffer* bufp);
+    template <class T_Trace>
+    static void traceFullSub0(void* userp, typename T_Trace::Buffer* bufp);
+    template <class T_Trace>
+    static void traceChgTop0(void* userp, typename T_Trace::Buffer* bufp);
+    template <class T_Trace>
+    static void traceChgSub0(void* userp, typename T_Trace::Buffer* bufp);
+    template <class T_Trace>
+    static void traceCleanup(void* userp, T_Trace* tracep);
 
     // Building blocks of the logic functions, defined in design_blocks.h. Each counts its
     // own line and branch points into `counts` (VTWE__Syms::coverage_counts).

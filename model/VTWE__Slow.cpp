@@ -94,6 +94,7 @@ void VTWE::_initial__TOP__5(VTWE__Syms* __restrict symsp) {
         ras.RAS_STACK.MEMORY[ras.RAS_STACK.i] = 0;
         cover<Cov::STACK_228_block>(counts);
     }
+    markAllWritten<16>(ras.RAS_STACK.__Vwritten_MEMORY);
     ras.RAS_STACK.HEAD = 0;
     cover<Cov::STACK_227_block>(counts);
 
@@ -116,6 +117,7 @@ void VTWE::_initial__TOP__5(VTWE__Syms* __restrict symsp) {
         clearEntry(cam.MEMORY[cam.unnamedblk1.i]);
         cover<Cov::CAM_379_block>(counts);
     }
+    markAllWritten<16>(cam.__Vwritten_MEMORY);
     cam.HEAD = 0;
     cover<Cov::CAM_378_block>(counts);
 

@@ -56,6 +56,21 @@ inline QData entryData(const VlWide<3>& entry) {
 inline void clearEntry(VlWide<3>& entry) { entry[0] = entry[1] = entry[2] = 0; }
 
 //----------------------------------------------------------------------
+// Memories: each write marks its element for the next waveform change sample.
+
+template <class T, size_t N>
+VL_ATTR_ALWINLINE void writeElement(T (&memory)[N], uint32_t& written, unsigned index,
+                                    const T& value) {
+    memory[index] = value;
+    written |= uint32_t{1} << index;
+}
+
+template <size_t N>
+VL_ATTR_ALWINLINE void markAllWritten(uint32_t& written) {
+    written = (uint64_t{1} << N) - 1;
+}
+
+//----------------------------------------------------------------------
 // Coverage counting
 
 template <Cov point>
@@ -388,7 +403,7 @@ void VTWE::camRisingEdge(uint32_t* counts) {
         cover<Cov::CAM_396_if>(counts);
         if (TWE.VA48_CAM_wr & !TWE.VA48_CAM_rd) {
             cover<Cov::CAM_397_if>(counts);
-            cam.MEMORY[cam.HEAD] = TWE.VA48_CAM_wr_data;
+            writeElement(cam.MEMORY, cam.__Vwritten_MEMORY, cam.HEAD, TWE.VA48_CAM_wr_data);
             cam.HEAD = cam.HEAD_PLUS_1;
         } else {
             cover<Cov::CAM_397_else>(counts);
@@ -398,6 +413,7 @@ void VTWE::camRisingEdge(uint32_t* counts) {
         cam.HEAD = 0;
         cover<Cov::CAM_423_block>(counts);
         for (VlWide<3>& entry : cam.MEMORY) clearEntry(entry);
+        markAllWritten<16>(cam.__Vwritten_MEMORY);
         cover<Cov::CAM_424_block>(counts, 16);
     }
 }
@@ -537,10 +553,10 @@ void VTWE::stackFallingEdge(uint32_t* counts) {
             cover<Cov::STACK_244_if>(counts);
             if (rd) {
                 cover<Cov::STACK_245_if>(counts);
-                s.MEMORY[s.HEAD] = r.RAS_STACK_wr_data;
+                writeElement(s.MEMORY, s.__Vwritten_MEMORY, s.HEAD, r.RAS_STACK_wr_data);
             } else {
                 cover<Cov::STACK_245_else>(counts);
-                s.MEMORY[s.HEAD_PLUS_1] = r.RAS_STACK_wr_data;
+                writeElement(s.MEMORY, s.__Vwritten_MEMORY, s.HEAD_PLUS_1, r.RAS_STACK_wr_data);
                 nextHead = s.HEAD_PLUS_1;
             }
         } else {
@@ -549,7 +565,7 @@ void VTWE::stackFallingEdge(uint32_t* counts) {
     } else {
         cover<Cov::STACK_242_else>(counts);
         nextHead = 0;
-        s.MEMORY[0] = 0;
+        writeElement(s.MEMORY, s.__Vwritten_MEMORY, 0, QData{0});
     }
     s.HEAD = nextHead;
     stackFlagsFromHead();

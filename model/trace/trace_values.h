@@ -1,215 +1,260 @@
-// The value behind every trace code of the TWE model, by change group. Both the full
-// sample and the change sample walk these lists, so each code's value is written once.
+// The waveform's view of the rows of design_nets.h: every declared name with its trace
+// code, and the value behind each code, sampled group by group. Both the full sample and
+// the change sample walk the same rows, so each code's value is written in one place;
+// both writers of the runtime (VCD and FST) are served by the same code.
 //
-// Codes are offsets from the model's first code (VTWE__Syms::base_code); a code owns one
-// 32-bit slot of the writer's old-value buffer per 32 bits of its value, so codes of wide
-// values are followed by a gap. A net visible under several names (a port seen at the
-// top and inside TWE, a sub-instance port on a TWE net, a parameter passed down) is
-// declared under each name with the same code and sampled once.
+// Codes are offsets from the model's first code (VTWE__Syms::base_code), handed out
+// group by group (Initial, Comb, Rise, Fall, Port, Const) and within a group in row order;
+// a code owns one 32-bit slot of the writer's old-value buffer per 32 bits of its value,
+// so codes of wide values are followed by a gap. A net visible under several names (a
+// port seen at the top and inside TWE, a sub-instance port on a TWE net, a parameter
+// passed down) is declared under each name with the same code and sampled once.
 
 #ifndef TWE_TRACE_VALUES_H_
 #define TWE_TRACE_VALUES_H_
 
-#include "verilated_vcd_c.h"
-
 #include "VTWE.h"
-#include "design_blocks.h"
+#include "coverage_points.h"
+#include "design_nets.h"
 
 namespace twe {
 
+//----------------------------------------------------------------------
+// Declared names
+
+// When a waveform sample visits a code (see design_nets.h).
+enum class Group : uint8_t { Initial, Comb, Rise, Fall, Port, Const };
+
+#define TWE_DECL_ENUMERATOR(inst, name, ...) inst##_##name,
+enum class Decl : uint8_t {
+    TWE_DESIGN_ROWS(TWE_SKIP, TWE_DECL_ENUMERATOR, TWE_DECL_ENUMERATOR, TWE_DECL_ENUMERATOR,
+                    TWE_DECL_ENUMERATOR, TWE_DECL_ENUMERATOR, TWE_DECL_ENUMERATOR,
+                    TWE_DECL_ENUMERATOR, TWE_DECL_ENUMERATOR)
+};
+#undef TWE_DECL_ENUMERATOR
+
+enum class DeclKind : uint8_t {
+    Port,      // declared at the top and inside TWE
+    Net,       // a net or wire of its own
+    Alias,     // shows the code of `other`
+    Constant,  // a parameter or tied net: a code of its own or that of `other`
+    Array,     // a memory: one code per element
+};
+
+struct TracedName {
+    Instance instance;
+    const char* name;  // below the instance, levels separated by spaces
+    uint8_t width;
+    bool ranged;
+    DeclKind kind;
+    Group group;
+    uint8_t elements;  // 1 but for memories
+    bool shared;       // the code is that of `other`
+    Decl other;
+    uint64_t value;  // a constant's value (every wider bit 0)
+
+    constexpr bool ownsCode() const { return !shared; }
+};
+
+#define TWE_CONSTANT_fresh(v)                                                                      \
+    false, Decl{}, uint64_t { v }
+#define TWE_CONSTANT_same(decl)                                                                    \
+    true, Decl::decl, uint64_t { 0 }
+#define TWE_CONSTANT_none                                                                          \
+    false, Decl{}, uint64_t { 0 }
+#define TWE_TRACED_PORT(inst, name, width, shape, ...)                                             \
+    {Instance::inst, #name,       width, Shape::shape == Shape::Ranged,                            \
+     DeclKind::Port, Group::Port, 1,     TWE_CONSTANT_none},
+#define TWE_TRACED_NET(inst, name, width, shape, line, column, place, group, ...)                  \
+    {Instance::inst, #name,        width, Shape::shape == Shape::Ranged,                           \
+     DeclKind::Net,  Group::group, 1,     TWE_CONSTANT_none},
+#define TWE_TRACED_ALIAS(inst, name, width, shape, line, column, parent)                           \
+    {Instance::inst,                                                                               \
+     #name,                                                                                        \
+     width,                                                                                        \
+     Shape::shape == Shape::Ranged,                                                                \
+     DeclKind::Alias,                                                                              \
+     Group::Const,                                                                                 \
+     1,                                                                                            \
+     true,                                                                                         \
+     Decl::parent,                                                                                 \
+     0},
+#define TWE_TRACED_TIED(inst, name, width, shape, line, column, constant)                          \
+    {Instance::inst,     #name,        width, Shape::shape == Shape::Ranged,                       \
+     DeclKind::Constant, Group::Const, 1,     TWE_CONSTANT_##constant},
+#define TWE_TRACED_PARAM(inst, name, width, constant)                                              \
+    {Instance::inst,     #name,        width, true,                                                \
+     DeclKind::Constant, Group::Const, 1,     TWE_CONSTANT_##constant},
+#define TWE_TRACED_ARRAY(inst, name, width, elements, group)                                       \
+    {Instance::inst,  #name,        width,    true,                                                \
+     DeclKind::Array, Group::group, elements, TWE_CONSTANT_none},
+#define TWE_TRACED_LOOPVAR(inst, id, member, tracename)                                            \
+    {Instance::inst, tracename, 32, true, DeclKind::Net, Group::Initial, 1, TWE_CONSTANT_none},
+inline constexpr TracedName kTracedNames[] = {
+    TWE_DESIGN_ROWS(TWE_SKIP, TWE_TRACED_PORT, TWE_TRACED_NET, TWE_TRACED_NET, TWE_TRACED_ALIAS,
+                    TWE_TRACED_TIED, TWE_TRACED_PARAM, TWE_TRACED_ARRAY, TWE_TRACED_LOOPVAR)};
+#undef TWE_CONSTANT_fresh
+#undef TWE_CONSTANT_same
+#undef TWE_CONSTANT_none
+#undef TWE_TRACED_PORT
+#undef TWE_TRACED_NET
+#undef TWE_TRACED_ALIAS
+#undef TWE_TRACED_TIED
+#undef TWE_TRACED_PARAM
+#undef TWE_TRACED_ARRAY
+#undef TWE_TRACED_LOOPVAR
+inline constexpr size_t kTracedNameCount = sizeof(kTracedNames) / sizeof(kTracedNames[0]);
+
+constexpr const TracedName& traced(Decl decl) { return kTracedNames[static_cast<size_t>(decl)]; }
+
+// 32-bit slots of one value in the writer's old-value buffer.
+constexpr uint32_t slotsOf(unsigned width) { return (width + 31) / 32; }
+
+//----------------------------------------------------------------------
+// Codes
+
+struct CodeLayout {
+    uint32_t code[kTracedNameCount];  // from 1; the first element's for memories
+    uint32_t codes;                   // codes handed out
+    uint32_t slots;                   // slots they take
+};
+
+constexpr CodeLayout layOutCodes() {
+    CodeLayout layout{};
+    uint32_t next = 1;
+    for (Group group :
+         {Group::Initial, Group::Comb, Group::Rise, Group::Fall, Group::Port, Group::Const}) {
+        for (size_t i = 0; i < kTracedNameCount; ++i) {
+            const TracedName& t = kTracedNames[i];
+            if (!t.ownsCode() || t.group != group) continue;
+            layout.code[i] = next;
+            next += t.elements * slotsOf(t.width);
+            layout.codes += t.elements;
+        }
+    }
+    // Shared codes point to earlier rows, whose codes are final.
+    for (size_t i = 0; i < kTracedNameCount; ++i) {
+        const TracedName& t = kTracedNames[i];
+        if (t.shared) layout.code[i] = layout.code[static_cast<size_t>(t.other)];
+    }
+    layout.slots = next - 1;
+    return layout;
+}
+
+inline constexpr CodeLayout kCodes = layOutCodes();
+static_assert(kCodes.codes == 122, "trace codes: one per net, memory element and constant");
+static_assert(kCodes.slots == 187, "slots of the writer's old-value buffer");
+
+constexpr uint32_t codeOf(Decl decl) { return kCodes.code[static_cast<size_t>(decl)]; }
+
+//----------------------------------------------------------------------
+// Samples
+
 // Writes the values of one sample into the writer's buffer: every value (a full sample),
 // or only those that differ from the ones last written, at one comparison each (a change
-// sample).
-template <bool Full>
+// sample). `Buffer` is the runtime's trace buffer of either writer.
+template <class Buffer, bool Full>
 class Sample {
 public:
-    Sample(VerilatedVcd::Buffer* buffer, uint32_t baseCode)
-        : m_buffer{buffer}
-        , m_base{buffer->oldp(baseCode)} {}
+    static constexpr bool kFull = Full;
 
-    void bit(uint32_t code, CData v) {
-        if constexpr (Full)
-            m_buffer->fullBit(m_base + code, v);
-        else
-            m_buffer->chgBit(m_base + code, v);
-    }
-    void cdata(uint32_t code, CData v, int bits) {
-        if constexpr (Full)
-            m_buffer->fullCData(m_base + code, v, bits);
-        else
-            m_buffer->chgCData(m_base + code, v, bits);
-    }
-    void sdata(uint32_t code, SData v) {
-        if constexpr (Full)
-            m_buffer->fullSData(m_base + code, v, 16);
-        else
-            m_buffer->chgSData(m_base + code, v, 16);
-    }
-    void idata(uint32_t code, IData v) {
-        if constexpr (Full)
-            m_buffer->fullIData(m_base + code, v, 32);
-        else
-            m_buffer->chgIData(m_base + code, v, 32);
-    }
-    void qdata(uint32_t code, QData v, int bits) {
-        if constexpr (Full)
-            m_buffer->fullQData(m_base + code, v, bits);
-        else
-            m_buffer->chgQData(m_base + code, v, bits);
-    }
-    void wdata(uint32_t code, const VlWide<3>& v) {
-        if constexpr (Full)
-            m_buffer->fullWData(m_base + code, v.data(), 72);
-        else
-            m_buffer->chgWData(m_base + code, v.data(), 72);
+    Sample(Buffer* bufferp, uint32_t baseCode)
+        : m_bufferp{bufferp}
+        , m_basep{bufferp->oldp(baseCode)} {}
+
+    // The value of a code of `Width` bits, in the member type of that width.
+    template <unsigned Width, class T>
+    VL_ATTR_ALWINLINE void value(uint32_t code, const T& v) {
+        uint32_t* const oldp = m_basep + code;
+        if constexpr (Width == 1) {
+            Full ? m_bufferp->fullBit(oldp, v) : m_bufferp->chgBit(oldp, v);
+        } else if constexpr (Width <= 8) {
+            Full ? m_bufferp->fullCData(oldp, v, Width) : m_bufferp->chgCData(oldp, v, Width);
+        } else if constexpr (Width <= 16) {
+            Full ? m_bufferp->fullSData(oldp, v, Width) : m_bufferp->chgSData(oldp, v, Width);
+        } else if constexpr (Width <= 32) {
+            Full ? m_bufferp->fullIData(oldp, v, Width) : m_bufferp->chgIData(oldp, v, Width);
+        } else if constexpr (Width <= 64) {
+            Full ? m_bufferp->fullQData(oldp, v, Width) : m_bufferp->chgQData(oldp, v, Width);
+        } else {
+            Full ? m_bufferp->fullWData(oldp, v.data(), Width)
+                 : m_bufferp->chgWData(oldp, v.data(), Width);
+        }
     }
 
 private:
-    VerilatedVcd::Buffer* const m_buffer;
-    uint32_t* const m_base;
+    Buffer* const m_bufferp;
+    uint32_t* const m_basep;
 };
 
-using FullSample = Sample<true>;
-using ChangeSample = Sample<false>;
-
-//----------------------------------------------------------------------
-// Group 0: loop variables of the initial blocks (changed only by initial/settle)
-
-template <class Sample>
-VL_ATTR_ALWINLINE void sampleInitialGroup(const VTWE& m, Sample& s) {
-    s.idata(1, m.TWE.VA48_CAM.unnamedblk1.i);
-    s.idata(2, m.TWE.RAS16X48_K32.RAS_STACK.i);
+// A row's value, if the row has a code of its own in group G.
+template <Decl decl, Group G, class Sample, class T>
+VL_ATTR_ALWINLINE void sampleRow(Sample& s, const T& v) {
+    constexpr unsigned width = traced(decl).width;
+    if constexpr (traced(decl).group == G && traced(decl).ownsCode()) {
+        s.template value<width>(codeOf(decl), v);
+    }
 }
 
-//----------------------------------------------------------------------
-// Group 1: combinational nets, changed by any evaluation pass
-
-template <class Sample>
-VL_ATTR_ALWINLINE void sampleCombinationalGroup(const VTWE& m, Sample& s) {
-    const VTWE::TweState& t = m.TWE;
-    const VTWE::RasState& r = t.RAS16X48_K32;
-    s.cdata(3, t.NEXT_STATE, 3);
-    s.bit(4, t.VA48_CAM_hit);
-    s.bit(5, t.ras_out_addr_val_int);
-    s.qdata(6, t.ras_out_addr_int, 48);
-    s.bit(8, t.ras_locked_int);
-    s.bit(9, t.ras_write_active_int);
-    s.bit(10, t.ras_empty_int);
-    s.bit(11, t.ras_full_int);
-    s.wdata(12, t.data_from_tlb);
-    s.bit(15, t.DO_IDLE);
-    s.bit(16, t.DO_LOCK);
-    s.bit(17, t.DO_UNLOCK);
-    s.bit(18, t.IS_TLB_HIT);
-    s.bit(19, t.NEXT_LEVEL);
-    s.bit(20, t.START_TWE);
-    s.bit(21, t.VA48_CAM_rd);
-    s.wdata(22, t.VA48_CAM_rd_data);
-    s.bit(25, t.VA48_CAM_wr);
-    s.wdata(26, t.VA48_CAM_wr_data);
-    s.sdata(29, t.VA48_CAM.compare);
-    s.bit(30, r.NEXT_STATE);
-    s.bit(31, r.RAS_STACK_status);
-    s.bit(32, r.RAS_STACK_wr);
-    s.qdata(33, r.RAS_STACK_wr_data, 48);
-    s.bit(35, r.RAS_STACK_rd);
-    s.qdata(36, r.RAS_STACK_rd_data, 48);
-    s.bit(38, r.DO_IDLE);
-    s.bit(39, r.DO_LOCK);
-    s.bit(40, r.DO_UNLOCK);
+// A memory's elements: all in a full sample, else those written since the last sample.
+template <Decl decl, Group G, class Sample, class T, size_t N>
+VL_ATTR_ALWINLINE void sampleArray(Sample& s, const T (&memory)[N], uint32_t written) {
+    constexpr unsigned width = traced(decl).width;
+    static_assert(traced(decl).elements == N, "one code per element");
+    if constexpr (traced(decl).group != G) return;
+    if constexpr (Sample::kFull) written = (uint64_t{1} << N) - 1;
+    for (; written; written &= written - 1) {
+        const unsigned i = __builtin_ctz(written);
+        s.template value<width>(codeOf(decl) + i * slotsOf(width), memory[i]);
+    }
 }
 
-//----------------------------------------------------------------------
-// Group 2: registers of the rising clk edge
-
-template <class Sample>
-VL_ATTR_ALWINLINE void sampleRisingEdgeGroup(const VTWE& m, Sample& s) {
-    const VTWE::TweState& t = m.TWE;
-    s.cdata(41, t.STATE, 3);
-    s.bit(42, t.STATE == ST_LOCKED);  // IS_LOCKED
-    for (uint32_t i = 0; i < 16; ++i) s.wdata(43 + 3 * i, t.VA48_CAM.MEMORY[i]);
-    s.cdata(91, t.VA48_CAM.HEAD, 4);
-    s.cdata(92, (t.VA48_CAM.HEAD + 1) & 0xF, 4);  // HEAD_PLUS_1
-    s.bit(93, t.RAS16X48_K32.STATE);
-}
-
-//----------------------------------------------------------------------
-// Group 3: the stack memory, changed on the falling clk edge
-
-template <class Sample>
-VL_ATTR_ALWINLINE void sampleFallingEdgeGroup(const VTWE& m, Sample& s) {
-    const VTWE::StackState& stack = m.TWE.RAS16X48_K32.RAS_STACK;
-    s.bit(94, stack.HEAD == 0);   // empty
-    s.bit(95, stack.HEAD == 15);  // full
-    for (uint32_t i = 0; i < 16; ++i) s.qdata(96 + 2 * i, stack.MEMORY[i], 48);
-    s.cdata(128, stack.HEAD, 4);
-    s.cdata(129, (stack.HEAD + 1) & 0xF, 4);  // HEAD_PLUS_1
-    s.cdata(130, (stack.HEAD - 1) & 0xF, 4);  // HEAD_MINUS_1
-}
-
-//----------------------------------------------------------------------
-// Ports and TWE IS_KEY_MATCH: in every sample
-
-template <class Sample>
-VL_ATTR_ALWINLINE void samplePortGroup(const VTWE& m, Sample& s) {
-    s.bit(131, m.clk);
-    s.bit(132, m.res_n);
-    s.bit(133, m.lock);
-    s.bit(134, m.unlock);
-    s.sdata(135, m.key);
-    s.qdata(136, m.virt_addr_in, 48);
-    s.bit(138, m.virt_addr_in_vld);
-    s.qdata(139, m.data_from_memory, 40);
-    s.bit(141, m.data_from_memory_vld);
-    s.cdata(142, m.mode, 2);
-    s.qdata(143, m.pte_root_addr, 48);
-    s.bit(145, m.locked);
-    s.qdata(146, m.phys_addr_out, 48);
-    s.bit(148, m.phys_addr_out_vld);
-    s.qdata(149, m.data_to_memory, 48);
-    s.bit(151, m.data_to_memory_vld);
-    s.bit(152, m.twe_active);
-    s.bit(153, m.key == kTweKey);  // IS_KEY_MATCH
-}
-
-//----------------------------------------------------------------------
-// Parameters and constant nets: written by the full sample only
-
-inline void sampleConstants(FullSample& s) {
-    static const VlWide<3> zero72{};
-    s.idata(154, 16);       // KEY_WIDTH, VA48_CAM_NUM_OF_ENTRIES, RAS_SIZE
-    s.sdata(155, kTweKey);  // TWE KEY
-    s.idata(156, 2);        // VAXX_MODE_WIDTH
-    s.idata(157, 48);       // VA48_ADDR_WIDTH, PA48_ADDR_WIDTH, RAS_WIDTH
-    s.idata(158, 12);       // index and page-offset widths, VA48_PTE_LEVEL3_LOW
-    s.idata(159, 40);       // VA48_PTE_ENTRY_WIDTH
-    s.idata(160, 36);       // VA48_PTE_PAGE_BASE_ADDR_WIDTH, VA48_CAM_TAG_WIDTH
-    s.idata(161, 4);        // VAXX_PTE_PAGE_STATUS_WIDTH
-    s.idata(162, 9);        // VA48_PTE_OFFSET_SIZE
-    s.idata(163, 47);       // VA48_PTE_LEVEL0_HIGH
-    s.idata(164, 39);
-    s.idata(165, 38);
-    s.idata(166, 30);
-    s.idata(167, 29);
-    s.idata(168, 21);
-    s.idata(169, 20);       // VA48_PTE_LEVEL3_HIGH
-    s.idata(170, 72);       // VA48_CAM_ENTRY_WIDTH
-    s.wdata(171, zero72);   // VA48_ZERO_PTE, ZERO_CAM_ENTRY, VA48_CAM ZERO_DATA
-    s.qdata(174, 0, 48);    // 48-bit zeros and the tied-off ras_in_addr_int
-    s.idata(176, kRasKey);  // ras_key_int, RAS16X48_K32 key and KEY
-    s.bit(177, 0);          // tied-off request inputs, DO_READ_STACK, DO_WRITE_STACK
-    s.idata(178, 72);       // VA48_CAM DATA_WIDTH
-    s.idata(179, 16);       // VA48_CAM NUM_ENTRIES, RAS_STACK num_of_entries
-    s.idata(180, 36);       // VA48_CAM TAG_WIDTH
-    s.idata(181, 4);        // VA48_CAM ADDR_WIDTH
-    s.idata(182, 36);       // VA48_CAM ENTRY_WIDTH
-    s.cdata(183, 0, 4);     // ZERO_ADDR
-    s.idata(184, 32);       // RAS16X48_K32 KEY_WIDTH
-    s.bit(185, 1);          // RAS16X48_K32 IS_KEY_MATCH
-    s.idata(186, 48);       // RAS_STACK data_width
-    s.idata(187, 4);        // RAS_STACK addr_width
+// A constant's value: its bits as one 64-bit word, or three 32-bit words of zeros.
+template <Decl decl, Group G, class Sample>
+VL_ATTR_ALWINLINE void sampleConstant(Sample& s) {
+    constexpr unsigned width = traced(decl).width;
+    constexpr uint64_t value = traced(decl).value;
+    if constexpr (G == Group::Const && traced(decl).ownsCode()) {
+        if constexpr (width > 64) {
+            static_assert(value == 0, "wide constants are zeros");
+            static const VlWide<3> zeros{};
+            s.template value<width>(codeOf(decl), zeros);
+        } else {
+            s.template value<width>(codeOf(decl), static_cast<Storage<width>>(value));
+        }
+    }
 }
 
 }  // namespace twe
+
+#define TWE_SAMPLE_PORT(inst, name, ...) twe::sampleRow<twe::Decl::inst##_##name, G>(s, m.name);
+#define TWE_SAMPLE_NET(inst, name, ...)                                                            \
+    twe::sampleRow<twe::Decl::inst##_##name, G>(s, TWE_PATH_##inst(m).name);
+#define TWE_SAMPLE_WIRE(inst, name, width, shape, line, column, place, group, value)               \
+    twe::sampleRow<twe::Decl::inst##_##name, G>(s, value);
+#define TWE_SAMPLE_CONSTANT(inst, name, ...) twe::sampleConstant<twe::Decl::inst##_##name, G>(s);
+#define TWE_SAMPLE_ARRAY(inst, name, width, elements, group)                                       \
+    twe::sampleArray<twe::Decl::inst##_##name, G>(s, TWE_PATH_##inst(m).name,                      \
+                                                  TWE_PATH_##inst(m).__Vwritten_##name);
+#define TWE_SAMPLE_LOOPVAR(inst, id, member, tracename)                                            \
+    twe::sampleRow<twe::Decl::inst##_##id, G>(s, TWE_PATH_##inst(m).member);
+
+namespace twe {
+
+// Every code of group G, in code order.
+template <Group G, class Sample>
+VL_ATTR_ALWINLINE void sampleGroup(const VTWE& m, Sample& s) {
+    TWE_DESIGN_ROWS(TWE_SKIP, TWE_SAMPLE_PORT, TWE_SAMPLE_NET, TWE_SAMPLE_WIRE, TWE_SKIP,
+                    TWE_SAMPLE_CONSTANT, TWE_SAMPLE_CONSTANT, TWE_SAMPLE_ARRAY, TWE_SAMPLE_LOOPVAR)
+}
+
+}  // namespace twe
+
+#undef TWE_SAMPLE_PORT
+#undef TWE_SAMPLE_NET
+#undef TWE_SAMPLE_WIRE
+#undef TWE_SAMPLE_CONSTANT
+#undef TWE_SAMPLE_ARRAY
+#undef TWE_SAMPLE_LOOPVAR
 
 #endif  // TWE_TRACE_VALUES_H_

@@ -202,6 +202,12 @@ public:
     inline void tweDoIdle();
     inline void afterRisingEdge();
     inline void tweCombinational(uint32_t* counts);
+    inline void activeIn(CData next);
+    inline QData nextTableBase() const;
+    inline void tweLookupLevel(uint32_t* counts);
+    template <size_t L>
+    inline void tweWalkLevel(uint32_t* counts);
+    inline void tweFill(uint32_t* counts);
     inline void tweRisingEdge(uint32_t* counts);
     inline void camCompareAndLookup(uint32_t* counts);
     inline void camRisingEdge(uint32_t* counts);

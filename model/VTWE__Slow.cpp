@@ -103,11 +103,7 @@ void VTWE::_initial__TOP__5(VTWE__Syms* __restrict symsp) {
     ras.RAS_STACK_wr = 0;
     ras.RAS_STACK_rd = 0;
     ras.RAS_STACK_wr_data = 0;
-    if (openTraceIfRequested(this)) {
-        cover<Cov::RAS_93_if>(counts);
-    } else {
-        cover<Cov::RAS_93_else>(counts);
-    }
+    branch<Cov::RAS_93_if>(counts, openTraceIfRequested(this));
     VL_WRITEF("[%0t] Model running...\n\n", 64, vl_time_stamp64(), -12);
     cover<Cov::RAS_86_block>(counts);
 
@@ -125,11 +121,7 @@ void VTWE::_initial__TOP__5(VTWE__Syms* __restrict symsp) {
     TWE.STATE = ST_LOCKED;
     TWE.VA48_CAM_wr = 0;
     TWE.VA48_CAM_rd = 0;
-    if (openTraceIfRequested(this)) {
-        cover<Cov::TWE_162_if>(counts);
-    } else {
-        cover<Cov::TWE_162_else>(counts);
-    }
+    branch<Cov::TWE_162_if>(counts, openTraceIfRequested(this));
     VL_WRITEF("[%0t] Model running...\n\n", 64, vl_time_stamp64(), -12);
     cover<Cov::TWE_156_block>(counts);
 }

@@ -17,8 +17,8 @@ namespace twe {
 //----------------------------------------------------------------------
 // Design constants
 
-constexpr SData kTweKey = 0x6D29;      // TWE KEY: unlocks the engine
-constexpr IData kRasKey = 0x5A3C0F96;  // RAS16X48_K32 KEY; TWE ties ras_key_int to it
+constexpr SData kTweKey = param::TWE_KEY;          // unlocks the engine
+constexpr IData kRasKey = param::TWE_ras_key_int;  // RAS16X48_K32 KEY, tied by TWE
 
 // TWE STATE encoding
 enum WalkState : CData {
@@ -35,9 +35,11 @@ enum WalkState : CData {
 constexpr CData kRasLocked = 1;  // RAS16X48_K32 STATE
 constexpr CData kRasUnlocked = 0;
 
-constexpr QData kPageBaseMask = (1ULL << 36) - 1;  // page-table entry bits 35:0
-constexpr QData kPageOffsetMask = 0xFFF;           // 4 KiB pages
-constexpr QData kIndexMask = 0x1FF;                // nine index bits per level
+// Page-table entry bits 35:0, the 4 KiB page offset, and the index bits of one level.
+constexpr QData kPageBaseMask = VL_MASK_Q(param::TWE_VA48_PTE_PAGE_BASE_ADDR_WIDTH);
+constexpr QData kPageOffsetMask = VL_MASK_Q(param::TWE_VA48_PTE_PAGE_OFFSET_WIDTH);
+constexpr QData kIndexMask = VL_MASK_Q(param::TWE_VA48_PTE_OFFSET_SIZE);
+constexpr unsigned kPageShift = param::TWE_VA48_PTE_PAGE_OFFSET_WIDTH;
 
 //----------------------------------------------------------------------
 // 72-bit cache entries: tag in bits 71:36, data in bits 35:0
@@ -84,6 +86,53 @@ VL_ATTR_ALWINLINE void cover(uint32_t* counts, uint32_t times) {
     if constexpr (kCountCoverage) counts[index] += times;
 }
 
+// An if/else pair, named by its "if" point: counts the arm `taken` selects and returns
+// `taken`, so that `if (branch<Cov::X_if>(counts, c))` stands for the source's `if (c)`.
+template <Cov ifPoint>
+VL_ATTR_ALWINLINE bool branch(uint32_t* counts, bool taken) {
+    constexpr size_t row = static_cast<size_t>(ifPoint);
+    static_assert(kLineBranchPoints[row].comment[0] == 'i'
+                      && kLineBranchPoints[row + 1].comment[0] == 'e'
+                      && kLineBranchPoints[row + 1].line == kLineBranchPoints[row].line,
+                  "the else point follows its if point");
+    constexpr uint16_t ifCounter = counterOf(ifPoint);
+    constexpr uint16_t elseCounter = counterOf(static_cast<Cov>(row + 1));
+    if constexpr (kCountCoverage) ++counts[taken ? ifCounter : elseCounter];
+    return taken;
+}
+
+//----------------------------------------------------------------------
+// The walk's levels: the virtual-address bits that index each level's table, the state
+// that waits for the level's entry and the state after it, and the level's points.
+
+struct WalkLevel {
+    unsigned indexLow;  // index bits indexLow + 8 : indexLow
+    WalkState state;
+    WalkState next;
+    Cov casePoint;
+    Cov waitPoint;  // if (!NEXT_LEVEL): request this level's entry
+    Cov nextPoint;  // if (NEXT_LEVEL): on to the next level
+    Cov idlePoint;  // if (DO_IDLE): withdrawn
+};
+
+inline constexpr WalkLevel kWalkLevels[] = {
+    {param::TWE_VA48_PTE_LEVEL0_LOW, ST_WALK_L0, ST_WALK_L1, Cov::TWE_230_case, Cov::TWE_231_if,
+     Cov::TWE_247_if, Cov::TWE_244_if},
+    {param::TWE_VA48_PTE_LEVEL1_LOW, ST_WALK_L1, ST_WALK_L2, Cov::TWE_253_case, Cov::TWE_254_if,
+     Cov::TWE_260_if, Cov::TWE_265_if},
+    {param::TWE_VA48_PTE_LEVEL2_LOW, ST_WALK_L2, ST_WALK_L3, Cov::TWE_269_case, Cov::TWE_270_if,
+     Cov::TWE_276_if, Cov::TWE_281_if},
+    {param::TWE_VA48_PTE_LEVEL3_LOW, ST_WALK_L3, ST_FILL, Cov::TWE_285_case, Cov::TWE_286_if,
+     Cov::TWE_292_if, Cov::TWE_296_if},
+};
+inline constexpr size_t kLastLevel = 3;
+
+// The byte address of a level's entry in the table at `tableBase`: the index scaled by
+// the 8-byte entry size.
+constexpr QData levelEntry(QData tableBase, QData va, size_t level) {
+    return tableBase | (((va >> kWalkLevels[level].indexLow) & kIndexMask) << 3);
+}
+
 }  // namespace twe
 
 //======================================================================
@@ -117,12 +166,6 @@ void VTWE::afterRisingEdge() {
 void VTWE::tweCombinational(uint32_t* counts) {
     using namespace twe;
     TweState& t = TWE;
-    const QData va = virt_addr_in;
-    // The engine keeps no copy of an entry: addresses are formed from the entry that
-    // memory holds on data_from_memory in the current cycle.
-    const QData nextTableBase = (data_from_memory & kPageBaseMask) << 12;
-    const auto levelIndex = [va](int low) { return ((va >> low) & kIndexMask) << 3; };
-
     cover<Cov::TWE_344_block>(counts);
     cover<Cov::TWE_196_block>(counts);
     clearEntry(t.data_from_tlb);
@@ -138,217 +181,132 @@ void VTWE::tweCombinational(uint32_t* counts) {
     switch (t.STATE) {
     case ST_LOCKED:
         cover<Cov::TWE_210_case>(counts);
-        if (!t.DO_UNLOCK) {
-            cover<Cov::TWE_211_if>(counts);
-            t.NEXT_STATE = ST_LOCKED;
-        } else {
-            cover<Cov::TWE_211_else>(counts);
-        }
-        if (t.DO_UNLOCK) {
-            cover<Cov::TWE_214_if>(counts);
-            t.NEXT_STATE = ST_IDLE;
-        } else {
-            cover<Cov::TWE_214_else>(counts);
-        }
+        if (branch<Cov::TWE_211_if>(counts, !t.DO_UNLOCK)) t.NEXT_STATE = ST_LOCKED;
+        if (branch<Cov::TWE_214_if>(counts, t.DO_UNLOCK)) t.NEXT_STATE = ST_IDLE;
         break;
     case ST_IDLE:
         cover<Cov::TWE_218_case>(counts);
-        if (t.DO_IDLE) {
-            cover<Cov::TWE_219_if>(counts);
-            t.NEXT_STATE = ST_IDLE;
-        } else {
-            cover<Cov::TWE_219_else>(counts);
-        }
-        if (t.DO_LOCK) {
-            cover<Cov::TWE_222_if>(counts);
-            t.NEXT_STATE = ST_LOCKED;
-        } else {
-            cover<Cov::TWE_222_else>(counts);
-        }
-        if (t.START_TWE) {  // a request wins over a lock command
-            cover<Cov::TWE_225_if>(counts);
-            t.NEXT_STATE = ST_WALK_L0;
-            twe_active = 1;
-        } else {
-            cover<Cov::TWE_225_else>(counts);
-        }
+        if (branch<Cov::TWE_219_if>(counts, t.DO_IDLE)) t.NEXT_STATE = ST_IDLE;
+        if (branch<Cov::TWE_222_if>(counts, t.DO_LOCK)) t.NEXT_STATE = ST_LOCKED;
+        if (branch<Cov::TWE_225_if>(counts, t.START_TWE)) activeIn(ST_WALK_L0);  // wins over lock
         break;
     case ST_WALK_L0:
-        cover<Cov::TWE_230_case>(counts);
-        if (!t.NEXT_LEVEL) {  // look the page up, and request the level-0 entry meanwhile
-            cover<Cov::TWE_231_if>(counts);
-            cover<Cov::TWE_330_block>(counts);
-            packEntry(__Vtemp_lookup_key, va >> 12, 0);
-            t.VA48_CAM_rd = 1;
-            t.VA48_CAM_wr_data = __Vtemp_lookup_key;
-            __Vtemp_lookup_data = t.VA48_CAM_rd_data;
-            t.data_from_tlb = __Vtemp_lookup_data;
-            t.NEXT_STATE = ST_WALK_L0;
-            twe_active = 1;
-            // The level-0 index replaces the root's low nine bits unscaled (the design's
-            // behaviour; the other levels scale by the 8-byte entry size).
-            data_to_memory = (pte_root_addr & ~kIndexMask) | ((va >> 39) & kIndexMask);
-            data_to_memory_vld = 1;
-        } else {
-            cover<Cov::TWE_231_else>(counts);
-        }
-        if (t.IS_TLB_HIT) {
-            cover<Cov::TWE_238_if>(counts);
-            t.NEXT_STATE = ST_DONE;
-            twe_active = 1;
-            phys_addr_out = (entryData(t.data_from_tlb) << 12) | (va & kPageOffsetMask);
-            phys_addr_out_vld = 1;
-        } else {
-            cover<Cov::TWE_238_else>(counts);
-        }
-        if (t.DO_IDLE) {
-            cover<Cov::TWE_244_if>(counts);
-            t.NEXT_STATE = ST_IDLE;
-        } else {
-            cover<Cov::TWE_244_else>(counts);
-        }
-        if (t.NEXT_LEVEL) {
-            cover<Cov::TWE_247_if>(counts);
-            t.NEXT_STATE = ST_WALK_L1;
-            twe_active = 1;
-            data_to_memory = nextTableBase | levelIndex(30);
-        } else {
-            cover<Cov::TWE_247_else>(counts);
-        }
+        tweLookupLevel(counts);
         break;
     case ST_WALK_L1:
-        cover<Cov::TWE_253_case>(counts);
-        if (!t.NEXT_LEVEL) {
-            cover<Cov::TWE_254_if>(counts);
-            t.NEXT_STATE = ST_WALK_L1;
-            twe_active = 1;
-            data_to_memory = nextTableBase | levelIndex(30);
-            data_to_memory_vld = 1;
-        } else {
-            cover<Cov::TWE_254_else>(counts);
-        }
-        if (t.NEXT_LEVEL) {
-            cover<Cov::TWE_260_if>(counts);
-            t.NEXT_STATE = ST_WALK_L2;
-            twe_active = 1;
-            data_to_memory = nextTableBase | levelIndex(21);
-        } else {
-            cover<Cov::TWE_260_else>(counts);
-        }
-        if (t.DO_IDLE) {
-            cover<Cov::TWE_265_if>(counts);
-            t.NEXT_STATE = ST_IDLE;
-        } else {
-            cover<Cov::TWE_265_else>(counts);
-        }
+        tweWalkLevel<1>(counts);
         break;
     case ST_WALK_L2:
-        cover<Cov::TWE_269_case>(counts);
-        if (!t.NEXT_LEVEL) {
-            cover<Cov::TWE_270_if>(counts);
-            t.NEXT_STATE = ST_WALK_L2;
-            twe_active = 1;
-            data_to_memory = nextTableBase | levelIndex(21);
-            data_to_memory_vld = 1;
-        } else {
-            cover<Cov::TWE_270_else>(counts);
-        }
-        if (t.NEXT_LEVEL) {
-            cover<Cov::TWE_276_if>(counts);
-            t.NEXT_STATE = ST_WALK_L3;
-            twe_active = 1;
-            data_to_memory = nextTableBase | levelIndex(12);
-        } else {
-            cover<Cov::TWE_276_else>(counts);
-        }
-        if (t.DO_IDLE) {
-            cover<Cov::TWE_281_if>(counts);
-            t.NEXT_STATE = ST_IDLE;
-        } else {
-            cover<Cov::TWE_281_else>(counts);
-        }
+        tweWalkLevel<2>(counts);
         break;
     case ST_WALK_L3:
-        cover<Cov::TWE_285_case>(counts);
-        if (!t.NEXT_LEVEL) {
-            cover<Cov::TWE_286_if>(counts);
-            t.NEXT_STATE = ST_WALK_L3;
-            twe_active = 1;
-            data_to_memory = nextTableBase | levelIndex(12);
-            data_to_memory_vld = 1;
-        } else {
-            cover<Cov::TWE_286_else>(counts);
-        }
-        if (t.NEXT_LEVEL) {
-            cover<Cov::TWE_292_if>(counts);
-            t.NEXT_STATE = ST_FILL;
-            twe_active = 1;
-        } else {
-            cover<Cov::TWE_292_else>(counts);
-        }
-        if (t.DO_IDLE) {
-            cover<Cov::TWE_296_if>(counts);
-            t.NEXT_STATE = ST_IDLE;
-        } else {
-            cover<Cov::TWE_296_else>(counts);
-        }
+        tweWalkLevel<3>(counts);
         break;
     case ST_FILL:
         cover<Cov::TWE_300_case>(counts);
-        if (!t.DO_IDLE) {  // deliver the address and write the translation into the cache
-            cover<Cov::TWE_301_if>(counts);
-            cover<Cov::TWE_339_block>(counts);
-            packEntry(__Vtemp_fill_entry, va >> 12, data_from_memory & kPageBaseMask);
-            t.VA48_CAM_wr = 1;
-            t.VA48_CAM_wr_data = __Vtemp_fill_entry;
-            t.NEXT_STATE = ST_DONE;
-            twe_active = 1;
-            phys_addr_out_vld = 1;
-            phys_addr_out = nextTableBase | (va & kPageOffsetMask);
-        } else {
-            cover<Cov::TWE_301_else>(counts);
-        }
-        if (t.DO_IDLE) {
-            cover<Cov::TWE_308_if>(counts);
-            t.NEXT_STATE = ST_IDLE;
-        } else {
-            cover<Cov::TWE_308_else>(counts);
-        }
+        if (branch<Cov::TWE_301_if>(counts, !t.DO_IDLE)) tweFill(counts);
+        if (branch<Cov::TWE_308_if>(counts, t.DO_IDLE)) t.NEXT_STATE = ST_IDLE;
         break;
     case ST_DONE:
         cover<Cov::TWE_312_case>(counts);
-        if (!t.DO_IDLE) {
-            cover<Cov::TWE_313_if>(counts);
-            t.NEXT_STATE = ST_DONE;
-        } else {
-            cover<Cov::TWE_313_else>(counts);
-        }
-        if (t.DO_IDLE) {
-            cover<Cov::TWE_316_if>(counts);
-            t.NEXT_STATE = ST_IDLE;
-        } else {
-            cover<Cov::TWE_316_else>(counts);
-        }
+        if (branch<Cov::TWE_313_if>(counts, !t.DO_IDLE)) t.NEXT_STATE = ST_DONE;
+        if (branch<Cov::TWE_316_if>(counts, t.DO_IDLE)) t.NEXT_STATE = ST_IDLE;
         break;
     }
+}
+
+// The engine is busy and goes to `next`.
+void VTWE::activeIn(CData next) {
+    TWE.NEXT_STATE = next;
+    twe_active = 1;
+}
+
+// The engine keeps no copy of an entry: the next table's base is formed from the entry
+// that memory holds on data_from_memory in the current cycle.
+QData VTWE::nextTableBase() const {
+    return (data_from_memory & twe::kPageBaseMask) << twe::kPageShift;
+}
+
+// Level 0: the page is looked up in the cache while the level-0 entry is requested; a
+// hit ends the walk at once.
+void VTWE::tweLookupLevel(uint32_t* counts) {
+    using namespace twe;
+    TweState& t = TWE;
+    constexpr WalkLevel level = kWalkLevels[0];
+    cover<level.casePoint>(counts);
+    if (branch<level.waitPoint>(counts, !t.NEXT_LEVEL)) {
+        cover<Cov::TWE_330_block>(counts);
+        packEntry(__Vtemp_lookup_key, virt_addr_in >> kPageShift, 0);
+        t.VA48_CAM_rd = 1;
+        t.VA48_CAM_wr_data = __Vtemp_lookup_key;
+        __Vtemp_lookup_data = t.VA48_CAM_rd_data;
+        t.data_from_tlb = __Vtemp_lookup_data;
+        activeIn(level.state);
+        // The level-0 index replaces the root's low nine bits unscaled (the design's
+        // behaviour; the other levels scale by the 8-byte entry size).
+        data_to_memory =
+            (pte_root_addr & ~kIndexMask) | ((virt_addr_in >> level.indexLow) & kIndexMask);
+        data_to_memory_vld = 1;
+    }
+    if (branch<Cov::TWE_238_if>(counts, t.IS_TLB_HIT)) {
+        activeIn(ST_DONE);
+        phys_addr_out =
+            (entryData(t.data_from_tlb) << kPageShift) | (virt_addr_in & kPageOffsetMask);
+        phys_addr_out_vld = 1;
+    }
+    if (branch<level.idlePoint>(counts, t.DO_IDLE)) t.NEXT_STATE = ST_IDLE;
+    if (branch<level.nextPoint>(counts, t.NEXT_LEVEL)) {
+        activeIn(level.next);
+        data_to_memory = levelEntry(nextTableBase(), virt_addr_in, 1);
+    }
+}
+
+// Levels 1 to 3: the level's entry is requested until memory answers; the answer leads
+// to the next level's entry, or after level 3 to the fill.
+template <size_t L>
+void VTWE::tweWalkLevel(uint32_t* counts) {
+    using namespace twe;
+    TweState& t = TWE;
+    constexpr WalkLevel level = kWalkLevels[L];
+    cover<level.casePoint>(counts);
+    if (branch<level.waitPoint>(counts, !t.NEXT_LEVEL)) {
+        activeIn(level.state);
+        data_to_memory = levelEntry(nextTableBase(), virt_addr_in, L);
+        data_to_memory_vld = 1;
+    }
+    if (branch<level.nextPoint>(counts, t.NEXT_LEVEL)) {
+        activeIn(level.next);
+        if constexpr (L < kLastLevel) {
+            data_to_memory = levelEntry(nextTableBase(), virt_addr_in, L + 1);
+        }
+    }
+    if (branch<level.idlePoint>(counts, t.DO_IDLE)) t.NEXT_STATE = ST_IDLE;
+}
+
+// Delivers the address and writes the translation into the cache.
+void VTWE::tweFill(uint32_t* counts) {
+    using namespace twe;
+    TweState& t = TWE;
+    cover<Cov::TWE_339_block>(counts);
+    packEntry(__Vtemp_fill_entry, virt_addr_in >> kPageShift, data_from_memory & kPageBaseMask);
+    t.VA48_CAM_wr = 1;
+    t.VA48_CAM_wr_data = __Vtemp_fill_entry;
+    activeIn(ST_DONE);
+    phys_addr_out_vld = 1;
+    phys_addr_out = nextTableBase() | (virt_addr_in & kPageOffsetMask);
 }
 
 // Rising clk edge: the end-of-simulation command, then the state register.
 void VTWE::tweRisingEdge(uint32_t* counts) {
     using namespace twe;
     cover<Cov::TWE_174_block>(counts);
-    if (lock & unlock & !res_n) {
-        cover<Cov::TWE_181_if>(counts);
+    if (branch<Cov::TWE_181_if>(counts, lock & unlock & !res_n)) {
         VL_WRITEF("*-* All Finished *-*\n");
         VL_FINISH_MT("TWE.sv", 183, "");
-    } else {
-        cover<Cov::TWE_181_else>(counts);
     }
-    if (res_n) {
-        cover<Cov::TWE_175_if>(counts);
+    if (branch<Cov::TWE_175_if>(counts, res_n)) {
         TWE.STATE = TWE.NEXT_STATE;
     } else {
-        cover<Cov::TWE_175_else>(counts);
         TWE.STATE = ST_LOCKED;
     }
 }
@@ -399,17 +357,12 @@ void VTWE::camRisingEdge(uint32_t* counts) {
     using namespace twe;
     CamState& cam = TWE.VA48_CAM;
     cover<Cov::CAM_394_block>(counts);
-    if (res_n) {
-        cover<Cov::CAM_396_if>(counts);
-        if (TWE.VA48_CAM_wr & !TWE.VA48_CAM_rd) {
-            cover<Cov::CAM_397_if>(counts);
+    if (branch<Cov::CAM_396_if>(counts, res_n)) {
+        if (branch<Cov::CAM_397_if>(counts, TWE.VA48_CAM_wr & !TWE.VA48_CAM_rd)) {
             writeElement(cam.MEMORY, cam.__Vwritten_MEMORY, cam.HEAD, TWE.VA48_CAM_wr_data);
             cam.HEAD = cam.HEAD_PLUS_1;
-        } else {
-            cover<Cov::CAM_397_else>(counts);
         }
     } else {
-        cover<Cov::CAM_396_else>(counts);
         cam.HEAD = 0;
         cover<Cov::CAM_423_block>(counts);
         for (VlWide<3>& entry : cam.MEMORY) clearEntry(entry);
@@ -458,33 +411,13 @@ void VTWE::rasCombinational(uint32_t* counts) {
     cover<Cov::RAS_128_block>(counts);
     if (r.STATE == kRasLocked) {
         cover<Cov::RAS_130_case>(counts);
-        if (!r.DO_UNLOCK) {
-            cover<Cov::RAS_132_if>(counts);
-            action(kRasLocked, false);
-        } else {
-            cover<Cov::RAS_132_else>(counts);
-        }
-        if (r.DO_UNLOCK) {
-            cover<Cov::RAS_144_if>(counts);
-            action(kRasUnlocked, true);
-        } else {
-            cover<Cov::RAS_144_else>(counts);
-        }
+        if (branch<Cov::RAS_132_if>(counts, !r.DO_UNLOCK)) action(kRasLocked, false);
+        if (branch<Cov::RAS_144_if>(counts, r.DO_UNLOCK)) action(kRasUnlocked, true);
     }
     if (r.STATE == kRasUnlocked) {
         cover<Cov::RAS_157_case>(counts);
-        if (r.DO_IDLE) {
-            cover<Cov::RAS_159_if>(counts);
-            action(kRasUnlocked, true);
-        } else {
-            cover<Cov::RAS_159_else>(counts);
-        }
-        if (r.DO_LOCK) {
-            cover<Cov::RAS_171_if>(counts);
-            action(kRasLocked, false);
-        } else {
-            cover<Cov::RAS_171_else>(counts);
-        }
+        if (branch<Cov::RAS_159_if>(counts, r.DO_IDLE)) action(kRasUnlocked, true);
+        if (branch<Cov::RAS_171_if>(counts, r.DO_LOCK)) action(kRasLocked, false);
     }
 
     // synthesis parallel_case: exactly one item must match.
@@ -501,14 +434,12 @@ void VTWE::rasRisingEdge(uint32_t* counts) {
     using namespace twe;
     RasState& r = TWE.RAS16X48_K32;
     cover<Cov::RAS_107_block>(counts);
-    cover<Cov::RAS_114_else>(counts);  // no stack write is ever active here
-    if (res_n) {
-        cover<Cov::RAS_108_if>(counts);
+    if (branch<Cov::RAS_108_if>(counts, res_n)) {
         r.STATE = r.NEXT_STATE;
     } else {
-        cover<Cov::RAS_108_else>(counts);
         r.STATE = kRasLocked;
     }
+    branch<Cov::RAS_114_if>(counts, false);  // DO_WRITE_STACK: TWE never pushes
 }
 
 //======================================================================
@@ -541,29 +472,19 @@ void VTWE::stackFallingEdge(uint32_t* counts) {
     CData nextHead = s.HEAD;
 
     cover<Cov::STACK_241_block>(counts);
-    if (res_n) {
-        cover<Cov::STACK_242_if>(counts);
-        if (rd && !wr && !r.RAS_STACK_empty) {
-            cover<Cov::STACK_243_if>(counts);
+    if (branch<Cov::STACK_242_if>(counts, res_n)) {
+        if (branch<Cov::STACK_243_if>(counts, rd && !wr && !r.RAS_STACK_empty)) {
             nextHead = s.HEAD_MINUS_1;
-        } else {
-            cover<Cov::STACK_243_else>(counts);
         }
-        if (wr && (!r.RAS_STACK_full || rd)) {
-            cover<Cov::STACK_244_if>(counts);
-            if (rd) {
-                cover<Cov::STACK_245_if>(counts);
+        if (branch<Cov::STACK_244_if>(counts, wr && (!r.RAS_STACK_full || rd))) {
+            if (branch<Cov::STACK_245_if>(counts, rd)) {
                 writeElement(s.MEMORY, s.__Vwritten_MEMORY, s.HEAD, r.RAS_STACK_wr_data);
             } else {
-                cover<Cov::STACK_245_else>(counts);
                 writeElement(s.MEMORY, s.__Vwritten_MEMORY, s.HEAD_PLUS_1, r.RAS_STACK_wr_data);
                 nextHead = s.HEAD_PLUS_1;
             }
-        } else {
-            cover<Cov::STACK_244_else>(counts);
         }
     } else {
-        cover<Cov::STACK_242_else>(counts);
         nextHead = 0;
         writeElement(s.MEMORY, s.__Vwritten_MEMORY, 0, QData{0});
     }

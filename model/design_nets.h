@@ -336,4 +336,21 @@
 // Expands to nothing: for the row kinds an expansion does not use.
 #define TWE_SKIP(...)
 
+// The values of the parameters and tied nets, as twe::param::<inst>_<name>.
+#include <cstdint>
+namespace twe::param {
+#define TWE_PARAM_fresh(value) value
+#define TWE_PARAM_same(other) other
+#define TWE_PARAM_VALUE(inst, name, width, ...)                                                    \
+    inline constexpr uint64_t inst##_##name = TWE_PARAM_##__VA_ARGS__;
+#define TWE_TIED_VALUE(inst, name, width, shape, line, column, constant)                           \
+    TWE_PARAM_VALUE(inst, name, width, constant)
+TWE_DESIGN_ROWS(TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_TIED_VALUE, TWE_PARAM_VALUE,
+                TWE_SKIP, TWE_SKIP)
+#undef TWE_PARAM_fresh
+#undef TWE_PARAM_same
+#undef TWE_PARAM_VALUE
+#undef TWE_TIED_VALUE
+}  // namespace twe::param
+
 #endif  // TWE_DESIGN_NETS_H_

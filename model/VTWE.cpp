@@ -13,12 +13,12 @@ constexpr int kConvergeLimit = 100;
 
 // Stop with the runtime's fatal error, after one change check at debug level 1 has
 // shown which signals still change.
-[[noreturn]] void didNotConverge(VTWE* model, VTWE__Syms* syms, const char* msg) {
+[[noreturn]] void didNotConverge(VTWE* modelp, VTWE__Syms* symsp, const char* msgp) {
     const int savedDebug = Verilated::debug();
     Verilated::debug(1);
-    model->_change_request(syms);
+    modelp->_change_request(symsp);
     Verilated::debug(savedDebug);
-    VL_FATAL_MT("TWE.sv", 13, "", msg);
+    VL_FATAL_MT("TWE.sv", 13, "", msgp);
     std::abort();  // the fatal routine does not return
 }
 }  // namespace
@@ -85,20 +85,20 @@ void VTWE::_combo__TOP__2(VTWE__Syms* __restrict symsp) {
 // Rising clk edge: TWE and VA48_CAM registers and the RAS16X48_K32 state.
 void VTWE::_sequent__TOP__3(VTWE__Syms* __restrict symsp) {
     VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_sequent__TOP__3\n"););
-    uint32_t* const counts = symsp->coverage_counts;
-    tweRisingEdge(counts);
-    camRisingEdge(counts);
-    rasRisingEdge(counts);
+    uint32_t* const countsp = symsp->coverage_counts;
+    tweRisingEdge(countsp);
+    camRisingEdge(countsp);
+    rasRisingEdge(countsp);
     afterRisingEdge();
-    sampleToggles<twe::Place::Rise>(counts);
+    sampleToggles<twe::Place::Rise>(countsp);
 }
 
 // Falling clk edge: the stack memory.
 void VTWE::_sequent__TOP__4(VTWE__Syms* __restrict symsp) {
     VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_sequent__TOP__4\n"););
-    uint32_t* const counts = symsp->coverage_counts;
-    stackFallingEdge(counts);
-    sampleToggles<twe::Place::Fall>(counts);
+    uint32_t* const countsp = symsp->coverage_counts;
+    stackFallingEdge(countsp);
+    sampleToggles<twe::Place::Fall>(countsp);
 }
 
 // After the clocked logic: the controllers' combinational blocks, the cache lookup and
@@ -106,12 +106,12 @@ void VTWE::_sequent__TOP__4(VTWE__Syms* __restrict symsp) {
 // lookup after TWE used its hit; the scheduler repeats the pass when either changed.
 void VTWE::_combo__TOP__6(VTWE__Syms* __restrict symsp) {
     VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_combo__TOP__6\n"););
-    uint32_t* const counts = symsp->coverage_counts;
+    uint32_t* const countsp = symsp->coverage_counts;
     tweDoIdle();
-    tweCombinational(counts);
-    camCompareAndLookup(counts);
-    rasStackReadEnable(counts);
-    rasCombinational(counts);
+    tweCombinational(countsp);
+    camCompareAndLookup(countsp);
+    rasStackReadEnable(countsp);
+    rasCombinational(countsp);
     stackReadPort();
-    sampleToggles<twe::Place::Comb>(counts);
+    sampleToggles<twe::Place::Comb>(countsp);
 }

@@ -28,11 +28,11 @@ constexpr VlWide<Words> packString(const char (&text)[N]) {
 constexpr VlWide<5> kDumpFileName = packString<5>(VTWE::kWaveformFile);
 
 // $test$plusargs("trace"): announce and open the waveform file.
-bool openTraceIfRequested(VTWE* model) {
+bool openTraceIfRequested(VTWE* modelp) {
     if (!VL_TESTPLUSARGS_I("trace")) return false;
     VL_WRITEF("[%0t] Tracing to logs/vlt_dump.vcd...\n\n", 64, vl_time_stamp64(), -12);
     Verilated::threadContextp()->dumpfile(VL_CVT_PACK_STR_NW(5, kDumpFileName.data()));
-    model->_traceDumpOpen();
+    modelp->_traceDumpOpen();
     return true;
 }
 }  // namespace
@@ -63,21 +63,21 @@ void VTWE::__Vconfigure(VTWE__Syms* symsp, bool first) {
 void VTWE::__vlCoverInsert(uint32_t* countp, bool enable, const char* filenamep, int lineno,
                            int column, const char* hierp, const char* pagep, const char* commentp,
                            const char* linescovp) {
-    static uint32_t fake_zero_count = 0;  // shared by every disabled point
-    if (!enable) countp = &fake_zero_count;
+    static uint32_t fakeZeroCount = 0;  // shared by every disabled point
+    if (!enable) countp = &fakeZeroCount;
     *countp = 0;
-    VerilatedCovContext* const cov = Verilated::threadContextp()->coveragep();
-    cov->_inserti(countp);
-    cov->_insertf(__FILE__, __LINE__);  // superseded by the filename and lineno keys
+    VerilatedCovContext* const covp = Verilated::threadContextp()->coveragep();
+    covp->_inserti(countp);
+    covp->_insertf(__FILE__, __LINE__);  // superseded by the filename and lineno keys
     const std::string fullHier = std::string{name()} + hierp;
-    cov->_insertp("hier", name(),            //
-                  "filename", filenamep,     //
-                  "lineno", lineno,          //
-                  "column", column,          //
-                  "hier", fullHier.c_str(),  //
-                  "page", pagep,             //
-                  "comment", commentp,       //
-                  linescovp[0] ? "linescov" : "", linescovp);
+    covp->_insertp("hier", name(),            //
+                   "filename", filenamep,     //
+                   "lineno", lineno,          //
+                   "column", column,          //
+                   "hier", fullHier.c_str(),  //
+                   "page", pagep,             //
+                   "comment", commentp,       //
+                   linescovp[0] ? "linescov" : "", linescovp);
 }
 
 //======================================================================
@@ -86,44 +86,44 @@ void VTWE::__vlCoverInsert(uint32_t* countp, bool enable, const char* filenamep,
 void VTWE::_initial__TOP__5(VTWE__Syms* __restrict symsp) {
     VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_initial__TOP__5\n"););
     using namespace twe;
-    uint32_t* const counts = symsp->coverage_counts;
+    uint32_t* const countsp = symsp->coverage_counts;
     RasState& ras = TWE.RAS16X48_K32;
 
     // RAS_STACK
     for (ras.RAS_STACK.i = 0; ras.RAS_STACK.i < 16; ++ras.RAS_STACK.i) {
         ras.RAS_STACK.MEMORY[ras.RAS_STACK.i] = 0;
-        cover<Cov::STACK_228_block>(counts);
+        cover<Cov::STACK_228_block>(countsp);
     }
     markAllWritten<16>(ras.RAS_STACK.__Vwritten_MEMORY);
     ras.RAS_STACK.HEAD = 0;
-    cover<Cov::STACK_227_block>(counts);
+    cover<Cov::STACK_227_block>(countsp);
 
     // RAS16X48_K32
     ras.STATE = kRasLocked;
     ras.RAS_STACK_wr = 0;
     ras.RAS_STACK_rd = 0;
     ras.RAS_STACK_wr_data = 0;
-    branch<Cov::RAS_93_if>(counts, openTraceIfRequested(this));
+    branch<Cov::RAS_93_if>(countsp, openTraceIfRequested(this));
     VL_WRITEF("[%0t] Model running...\n\n", 64, vl_time_stamp64(), -12);
-    cover<Cov::RAS_86_block>(counts);
+    cover<Cov::RAS_86_block>(countsp);
 
     // VA48_CAM
     CamState& cam = TWE.VA48_CAM;
     for (cam.unnamedblk1.i = 0; cam.unnamedblk1.i < 16; ++cam.unnamedblk1.i) {
         clearEntry(cam.MEMORY[cam.unnamedblk1.i]);
-        cover<Cov::CAM_379_block>(counts);
+        cover<Cov::CAM_379_block>(countsp);
     }
     markAllWritten<16>(cam.__Vwritten_MEMORY);
     cam.HEAD = 0;
-    cover<Cov::CAM_378_block>(counts);
+    cover<Cov::CAM_378_block>(countsp);
 
     // TWE
     TWE.STATE = ST_LOCKED;
     TWE.VA48_CAM_wr = 0;
     TWE.VA48_CAM_rd = 0;
-    branch<Cov::TWE_162_if>(counts, openTraceIfRequested(this));
+    branch<Cov::TWE_162_if>(countsp, openTraceIfRequested(this));
     VL_WRITEF("[%0t] Model running...\n\n", 64, vl_time_stamp64(), -12);
-    cover<Cov::TWE_156_block>(counts);
+    cover<Cov::TWE_156_block>(countsp);
 }
 
 //======================================================================
@@ -131,25 +131,25 @@ void VTWE::_initial__TOP__5(VTWE__Syms* __restrict symsp) {
 
 void VTWE::_settle__TOP__1(VTWE__Syms* __restrict symsp) {
     VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_settle__TOP__1\n"););
-    uint32_t* const counts = symsp->coverage_counts;
+    uint32_t* const countsp = symsp->coverage_counts;
     tweConditionWires();
     rasConditionWires();
-    rasStackReadEnable(counts);
-    sampleToggles<twe::Place::Settle>(counts);
-    sampleToggles<twe::Place::Inputs>(counts);
+    rasStackReadEnable(countsp);
+    sampleToggles<twe::Place::Settle>(countsp);
+    sampleToggles<twe::Place::Inputs>(countsp);
 }
 
 void VTWE::_settle__TOP__7(VTWE__Syms* __restrict symsp) {
     VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_settle__TOP__7\n"););
-    uint32_t* const counts = symsp->coverage_counts;
+    uint32_t* const countsp = symsp->coverage_counts;
     stackFlagsFromHead();
     stackReadPort();
     afterRisingEdge();
     tweDoIdle();
-    tweCombinational(counts);
-    camCompareAndLookup(counts);
-    rasCombinational(counts);
-    sampleToggles<twe::Place::Fall>(counts);
-    sampleToggles<twe::Place::Rise>(counts);
-    sampleToggles<twe::Place::Comb>(counts);
+    tweCombinational(countsp);
+    camCompareAndLookup(countsp);
+    rasCombinational(countsp);
+    sampleToggles<twe::Place::Fall>(countsp);
+    sampleToggles<twe::Place::Rise>(countsp);
+    sampleToggles<twe::Place::Comb>(countsp);
 }

@@ -76,20 +76,20 @@ VL_ATTR_ALWINLINE void markAllWritten(uint32_t& written) {
 // Coverage counting
 
 template <Cov point>
-VL_ATTR_ALWINLINE void cover(uint32_t* counts) {
+VL_ATTR_ALWINLINE void cover(uint32_t* countsp) {
     constexpr uint16_t index = counterOf(point);
-    if constexpr (kCountCoverage) ++counts[index];
+    if constexpr (kCountCoverage) ++countsp[index];
 }
 template <Cov point>
-VL_ATTR_ALWINLINE void cover(uint32_t* counts, uint32_t times) {
+VL_ATTR_ALWINLINE void cover(uint32_t* countsp, uint32_t times) {
     constexpr uint16_t index = counterOf(point);
-    if constexpr (kCountCoverage) counts[index] += times;
+    if constexpr (kCountCoverage) countsp[index] += times;
 }
 
 // An if/else pair, named by its "if" point: counts the arm `taken` selects and returns
-// `taken`, so that `if (branch<Cov::X_if>(counts, c))` stands for the source's `if (c)`.
+// `taken`, so that `if (branch<Cov::X_if>(countsp, c))` stands for the source's `if (c)`.
 template <Cov ifPoint>
-VL_ATTR_ALWINLINE bool branch(uint32_t* counts, bool taken) {
+VL_ATTR_ALWINLINE bool branch(uint32_t* countsp, bool taken) {
     constexpr size_t row = static_cast<size_t>(ifPoint);
     static_assert(kLineBranchPoints[row].comment[0] == 'i'
                       && kLineBranchPoints[row + 1].comment[0] == 'e'
@@ -97,7 +97,7 @@ VL_ATTR_ALWINLINE bool branch(uint32_t* counts, bool taken) {
                   "the else point follows its if point");
     constexpr uint16_t ifCounter = counterOf(ifPoint);
     constexpr uint16_t elseCounter = counterOf(static_cast<Cov>(row + 1));
-    if constexpr (kCountCoverage) ++counts[taken ? ifCounter : elseCounter];
+    if constexpr (kCountCoverage) ++countsp[taken ? ifCounter : elseCounter];
     return taken;
 }
 
@@ -163,11 +163,11 @@ void VTWE::afterRisingEdge() {
 // The controller's combinational block: NEXT_STATE, the outputs and the cache request.
 // Defaults first, then the rules of the current state in source order; a later rule
 // overrides an earlier one.
-void VTWE::tweCombinational(uint32_t* counts) {
+void VTWE::tweCombinational(uint32_t* countsp) {
     using namespace twe;
     TweState& t = TWE;
-    cover<Cov::TWE_344_block>(counts);
-    cover<Cov::TWE_196_block>(counts);
+    cover<Cov::TWE_344_block>(countsp);
+    cover<Cov::TWE_196_block>(countsp);
     clearEntry(t.data_from_tlb);
     data_to_memory = 0;
     data_to_memory_vld = 0;
@@ -180,37 +180,37 @@ void VTWE::tweCombinational(uint32_t* counts) {
 
     switch (t.STATE) {
     case ST_LOCKED:
-        cover<Cov::TWE_210_case>(counts);
-        if (branch<Cov::TWE_211_if>(counts, !t.DO_UNLOCK)) t.NEXT_STATE = ST_LOCKED;
-        if (branch<Cov::TWE_214_if>(counts, t.DO_UNLOCK)) t.NEXT_STATE = ST_IDLE;
+        cover<Cov::TWE_210_case>(countsp);
+        if (branch<Cov::TWE_211_if>(countsp, !t.DO_UNLOCK)) t.NEXT_STATE = ST_LOCKED;
+        if (branch<Cov::TWE_214_if>(countsp, t.DO_UNLOCK)) t.NEXT_STATE = ST_IDLE;
         break;
     case ST_IDLE:
-        cover<Cov::TWE_218_case>(counts);
-        if (branch<Cov::TWE_219_if>(counts, t.DO_IDLE)) t.NEXT_STATE = ST_IDLE;
-        if (branch<Cov::TWE_222_if>(counts, t.DO_LOCK)) t.NEXT_STATE = ST_LOCKED;
-        if (branch<Cov::TWE_225_if>(counts, t.START_TWE)) activeIn(ST_WALK_L0);  // wins over lock
+        cover<Cov::TWE_218_case>(countsp);
+        if (branch<Cov::TWE_219_if>(countsp, t.DO_IDLE)) t.NEXT_STATE = ST_IDLE;
+        if (branch<Cov::TWE_222_if>(countsp, t.DO_LOCK)) t.NEXT_STATE = ST_LOCKED;
+        if (branch<Cov::TWE_225_if>(countsp, t.START_TWE)) activeIn(ST_WALK_L0);  // wins over lock
         break;
     case ST_WALK_L0:
-        tweLookupLevel(counts);
+        tweLookupLevel(countsp);
         break;
     case ST_WALK_L1:
-        tweWalkLevel<1>(counts);
+        tweWalkLevel<1>(countsp);
         break;
     case ST_WALK_L2:
-        tweWalkLevel<2>(counts);
+        tweWalkLevel<2>(countsp);
         break;
     case ST_WALK_L3:
-        tweWalkLevel<3>(counts);
+        tweWalkLevel<3>(countsp);
         break;
     case ST_FILL:
-        cover<Cov::TWE_300_case>(counts);
-        if (branch<Cov::TWE_301_if>(counts, !t.DO_IDLE)) tweFill(counts);
-        if (branch<Cov::TWE_308_if>(counts, t.DO_IDLE)) t.NEXT_STATE = ST_IDLE;
+        cover<Cov::TWE_300_case>(countsp);
+        if (branch<Cov::TWE_301_if>(countsp, !t.DO_IDLE)) tweFill(countsp);
+        if (branch<Cov::TWE_308_if>(countsp, t.DO_IDLE)) t.NEXT_STATE = ST_IDLE;
         break;
     case ST_DONE:
-        cover<Cov::TWE_312_case>(counts);
-        if (branch<Cov::TWE_313_if>(counts, !t.DO_IDLE)) t.NEXT_STATE = ST_DONE;
-        if (branch<Cov::TWE_316_if>(counts, t.DO_IDLE)) t.NEXT_STATE = ST_IDLE;
+        cover<Cov::TWE_312_case>(countsp);
+        if (branch<Cov::TWE_313_if>(countsp, !t.DO_IDLE)) t.NEXT_STATE = ST_DONE;
+        if (branch<Cov::TWE_316_if>(countsp, t.DO_IDLE)) t.NEXT_STATE = ST_IDLE;
         break;
     }
 }
@@ -229,13 +229,13 @@ QData VTWE::nextTableBase() const {
 
 // Level 0: the page is looked up in the cache while the level-0 entry is requested; a
 // hit ends the walk at once.
-void VTWE::tweLookupLevel(uint32_t* counts) {
+void VTWE::tweLookupLevel(uint32_t* countsp) {
     using namespace twe;
     TweState& t = TWE;
     constexpr WalkLevel level = kWalkLevels[0];
-    cover<level.casePoint>(counts);
-    if (branch<level.waitPoint>(counts, !t.NEXT_LEVEL)) {
-        cover<Cov::TWE_330_block>(counts);
+    cover<level.casePoint>(countsp);
+    if (branch<level.waitPoint>(countsp, !t.NEXT_LEVEL)) {
+        cover<Cov::TWE_330_block>(countsp);
         packEntry(__Vtemp_lookup_key, virt_addr_in >> kPageShift, 0);
         t.VA48_CAM_rd = 1;
         t.VA48_CAM_wr_data = __Vtemp_lookup_key;
@@ -248,14 +248,14 @@ void VTWE::tweLookupLevel(uint32_t* counts) {
             (pte_root_addr & ~kIndexMask) | ((virt_addr_in >> level.indexLow) & kIndexMask);
         data_to_memory_vld = 1;
     }
-    if (branch<Cov::TWE_238_if>(counts, t.IS_TLB_HIT)) {
+    if (branch<Cov::TWE_238_if>(countsp, t.IS_TLB_HIT)) {
         activeIn(ST_DONE);
         phys_addr_out =
             (entryData(t.data_from_tlb) << kPageShift) | (virt_addr_in & kPageOffsetMask);
         phys_addr_out_vld = 1;
     }
-    if (branch<level.idlePoint>(counts, t.DO_IDLE)) t.NEXT_STATE = ST_IDLE;
-    if (branch<level.nextPoint>(counts, t.NEXT_LEVEL)) {
+    if (branch<level.idlePoint>(countsp, t.DO_IDLE)) t.NEXT_STATE = ST_IDLE;
+    if (branch<level.nextPoint>(countsp, t.NEXT_LEVEL)) {
         activeIn(level.next);
         data_to_memory = levelEntry(nextTableBase(), virt_addr_in, 1);
     }
@@ -264,30 +264,30 @@ void VTWE::tweLookupLevel(uint32_t* counts) {
 // Levels 1 to 3: the level's entry is requested until memory answers; the answer leads
 // to the next level's entry, or after level 3 to the fill.
 template <size_t L>
-void VTWE::tweWalkLevel(uint32_t* counts) {
+void VTWE::tweWalkLevel(uint32_t* countsp) {
     using namespace twe;
     TweState& t = TWE;
     constexpr WalkLevel level = kWalkLevels[L];
-    cover<level.casePoint>(counts);
-    if (branch<level.waitPoint>(counts, !t.NEXT_LEVEL)) {
+    cover<level.casePoint>(countsp);
+    if (branch<level.waitPoint>(countsp, !t.NEXT_LEVEL)) {
         activeIn(level.state);
         data_to_memory = levelEntry(nextTableBase(), virt_addr_in, L);
         data_to_memory_vld = 1;
     }
-    if (branch<level.nextPoint>(counts, t.NEXT_LEVEL)) {
+    if (branch<level.nextPoint>(countsp, t.NEXT_LEVEL)) {
         activeIn(level.next);
         if constexpr (L < kLastLevel) {
             data_to_memory = levelEntry(nextTableBase(), virt_addr_in, L + 1);
         }
     }
-    if (branch<level.idlePoint>(counts, t.DO_IDLE)) t.NEXT_STATE = ST_IDLE;
+    if (branch<level.idlePoint>(countsp, t.DO_IDLE)) t.NEXT_STATE = ST_IDLE;
 }
 
 // Delivers the address and writes the translation into the cache.
-void VTWE::tweFill(uint32_t* counts) {
+void VTWE::tweFill(uint32_t* countsp) {
     using namespace twe;
     TweState& t = TWE;
-    cover<Cov::TWE_339_block>(counts);
+    cover<Cov::TWE_339_block>(countsp);
     packEntry(__Vtemp_fill_entry, virt_addr_in >> kPageShift, data_from_memory & kPageBaseMask);
     t.VA48_CAM_wr = 1;
     t.VA48_CAM_wr_data = __Vtemp_fill_entry;
@@ -297,14 +297,14 @@ void VTWE::tweFill(uint32_t* counts) {
 }
 
 // Rising clk edge: the end-of-simulation command, then the state register.
-void VTWE::tweRisingEdge(uint32_t* counts) {
+void VTWE::tweRisingEdge(uint32_t* countsp) {
     using namespace twe;
-    cover<Cov::TWE_174_block>(counts);
-    if (branch<Cov::TWE_181_if>(counts, lock & unlock & !res_n)) {
+    cover<Cov::TWE_174_block>(countsp);
+    if (branch<Cov::TWE_181_if>(countsp, lock & unlock & !res_n)) {
         VL_WRITEF("*-* All Finished *-*\n");
         VL_FINISH_MT("TWE.sv", 183, "");
     }
-    if (branch<Cov::TWE_175_if>(counts, res_n)) {
+    if (branch<Cov::TWE_175_if>(countsp, res_n)) {
         TWE.STATE = TWE.NEXT_STATE;
     } else {
         TWE.STATE = ST_LOCKED;
@@ -315,7 +315,7 @@ void VTWE::tweRisingEdge(uint32_t* counts) {
 // VA48_CAM translation cache
 
 // Tag compare of every entry against wr_data[71:36], then the lowest matching entry.
-void VTWE::camCompareAndLookup(uint32_t* counts) {
+void VTWE::camCompareAndLookup(uint32_t* countsp) {
     using namespace twe;
     CamState& cam = TWE.VA48_CAM;
     const bool lookup = res_n & TWE.VA48_CAM_rd & !TWE.VA48_CAM_wr;
@@ -329,8 +329,8 @@ void VTWE::camCompareAndLookup(uint32_t* counts) {
         }
     }
     cam.compare = lookup ? __Vtemp_cam_raw_compare : 0;
-    cover<Cov::CAM_406_block>(counts);
-    cover<Cov::CAM_407_block>(counts, 16);
+    cover<Cov::CAM_406_block>(countsp);
+    cover<Cov::CAM_407_block>(countsp, 16);
 
     // Scan upwards; the first match ends the scan, so several matches yield the lowest.
     clearEntry(__Vtemp_cam_result);
@@ -342,9 +342,9 @@ void VTWE::camCompareAndLookup(uint32_t* counts) {
     }
     // Entries scanned without a match. The "if" point at 416 is never reached: the match
     // leaves the scan before it is counted.
-    cover<Cov::CAM_415_block>(counts, __Vtemp_cam_scan);
-    cover<Cov::CAM_416_else>(counts, __Vtemp_cam_scan);
-    cover<Cov::CAM_412_block>(counts);
+    cover<Cov::CAM_415_block>(countsp, __Vtemp_cam_scan);
+    cover<Cov::CAM_416_else>(countsp, __Vtemp_cam_scan);
+    cover<Cov::CAM_412_block>(countsp);
     if (lookup) {
         TWE.VA48_CAM_rd_data = __Vtemp_cam_result;
     } else {
@@ -353,21 +353,21 @@ void VTWE::camCompareAndLookup(uint32_t* counts) {
 }
 
 // Rising clk edge: FIFO write, or the synchronous reset that clears every entry.
-void VTWE::camRisingEdge(uint32_t* counts) {
+void VTWE::camRisingEdge(uint32_t* countsp) {
     using namespace twe;
     CamState& cam = TWE.VA48_CAM;
-    cover<Cov::CAM_394_block>(counts);
-    if (branch<Cov::CAM_396_if>(counts, res_n)) {
-        if (branch<Cov::CAM_397_if>(counts, TWE.VA48_CAM_wr & !TWE.VA48_CAM_rd)) {
+    cover<Cov::CAM_394_block>(countsp);
+    if (branch<Cov::CAM_396_if>(countsp, res_n)) {
+        if (branch<Cov::CAM_397_if>(countsp, TWE.VA48_CAM_wr & !TWE.VA48_CAM_rd)) {
             writeElement(cam.MEMORY, cam.__Vwritten_MEMORY, cam.HEAD, TWE.VA48_CAM_wr_data);
             cam.HEAD = cam.HEAD_PLUS_1;
         }
     } else {
         cam.HEAD = 0;
-        cover<Cov::CAM_423_block>(counts);
+        cover<Cov::CAM_423_block>(countsp);
         for (VlWide<3>& entry : cam.MEMORY) clearEntry(entry);
         markAllWritten<16>(cam.__Vwritten_MEMORY);
-        cover<Cov::CAM_424_block>(counts, 16);
+        cover<Cov::CAM_424_block>(countsp, 16);
     }
 }
 
@@ -383,14 +383,14 @@ void VTWE::rasConditionWires() {
     r.DO_UNLOCK = unlock & !lock;
 }
 
-void VTWE::rasStackReadEnable(uint32_t* counts) {
+void VTWE::rasStackReadEnable(uint32_t* countsp) {
     TWE.RAS16X48_K32.RAS_STACK_rd = 0;  // DO_READ_STACK
-    twe::cover<twe::Cov::RAS_191_block>(counts);
+    twe::cover<twe::Cov::RAS_191_block>(countsp);
 }
 
 // Main combinational block: a parallel case on STATE. In the unlocked state with unlock
 // high neither action runs and every output keeps the value it was last given.
-void VTWE::rasCombinational(uint32_t* counts) {
+void VTWE::rasCombinational(uint32_t* countsp) {
     using namespace twe;
     RasState& r = TWE.RAS16X48_K32;
     // Every action assigns all ten outputs; only unlock and idle show the stack.
@@ -405,19 +405,19 @@ void VTWE::rasCombinational(uint32_t* counts) {
         TWE.ras_empty_int = showStack ? r.RAS_STACK_empty : 0;
         TWE.ras_full_int = showStack ? r.RAS_STACK_full : 0;
         TWE.ras_locked_int = r.STATE;
-        cover<Cov::RAS_196_block>(counts);
+        cover<Cov::RAS_196_block>(countsp);
     };
 
-    cover<Cov::RAS_128_block>(counts);
+    cover<Cov::RAS_128_block>(countsp);
     if (r.STATE == kRasLocked) {
-        cover<Cov::RAS_130_case>(counts);
-        if (branch<Cov::RAS_132_if>(counts, !r.DO_UNLOCK)) action(kRasLocked, false);
-        if (branch<Cov::RAS_144_if>(counts, r.DO_UNLOCK)) action(kRasUnlocked, true);
+        cover<Cov::RAS_130_case>(countsp);
+        if (branch<Cov::RAS_132_if>(countsp, !r.DO_UNLOCK)) action(kRasLocked, false);
+        if (branch<Cov::RAS_144_if>(countsp, r.DO_UNLOCK)) action(kRasUnlocked, true);
     }
     if (r.STATE == kRasUnlocked) {
-        cover<Cov::RAS_157_case>(counts);
-        if (branch<Cov::RAS_159_if>(counts, r.DO_IDLE)) action(kRasUnlocked, true);
-        if (branch<Cov::RAS_171_if>(counts, r.DO_LOCK)) action(kRasLocked, false);
+        cover<Cov::RAS_157_case>(countsp);
+        if (branch<Cov::RAS_159_if>(countsp, r.DO_IDLE)) action(kRasUnlocked, true);
+        if (branch<Cov::RAS_171_if>(countsp, r.DO_LOCK)) action(kRasLocked, false);
     }
 
     // synthesis parallel_case: exactly one item must match.
@@ -430,16 +430,16 @@ void VTWE::rasCombinational(uint32_t* counts) {
     }
 }
 
-void VTWE::rasRisingEdge(uint32_t* counts) {
+void VTWE::rasRisingEdge(uint32_t* countsp) {
     using namespace twe;
     RasState& r = TWE.RAS16X48_K32;
-    cover<Cov::RAS_107_block>(counts);
-    if (branch<Cov::RAS_108_if>(counts, res_n)) {
+    cover<Cov::RAS_107_block>(countsp);
+    if (branch<Cov::RAS_108_if>(countsp, res_n)) {
         r.STATE = r.NEXT_STATE;
     } else {
         r.STATE = kRasLocked;
     }
-    branch<Cov::RAS_114_if>(counts, false);  // DO_WRITE_STACK: TWE never pushes
+    branch<Cov::RAS_114_if>(countsp, false);  // DO_WRITE_STACK: TWE never pushes
 }
 
 //======================================================================
@@ -463,7 +463,7 @@ void VTWE::stackReadPort() {
 
 // Falling clk edge: pop, push or replace-top; conditions use the values before the edge.
 // Entry 0 is a sentinel below the bottom: a push writes at HEAD + 1.
-void VTWE::stackFallingEdge(uint32_t* counts) {
+void VTWE::stackFallingEdge(uint32_t* countsp) {
     using namespace twe;
     RasState& r = TWE.RAS16X48_K32;
     StackState& s = r.RAS_STACK;
@@ -471,13 +471,13 @@ void VTWE::stackFallingEdge(uint32_t* counts) {
     const CData wr = r.RAS_STACK_wr;
     CData nextHead = s.HEAD;
 
-    cover<Cov::STACK_241_block>(counts);
-    if (branch<Cov::STACK_242_if>(counts, res_n)) {
-        if (branch<Cov::STACK_243_if>(counts, rd && !wr && !r.RAS_STACK_empty)) {
+    cover<Cov::STACK_241_block>(countsp);
+    if (branch<Cov::STACK_242_if>(countsp, res_n)) {
+        if (branch<Cov::STACK_243_if>(countsp, rd && !wr && !r.RAS_STACK_empty)) {
             nextHead = s.HEAD_MINUS_1;
         }
-        if (branch<Cov::STACK_244_if>(counts, wr && (!r.RAS_STACK_full || rd))) {
-            if (branch<Cov::STACK_245_if>(counts, rd)) {
+        if (branch<Cov::STACK_244_if>(countsp, wr && (!r.RAS_STACK_full || rd))) {
+            if (branch<Cov::STACK_245_if>(countsp, rd)) {
                 writeElement(s.MEMORY, s.__Vwritten_MEMORY, s.HEAD, r.RAS_STACK_wr_data);
             } else {
                 writeElement(s.MEMORY, s.__Vwritten_MEMORY, s.HEAD_PLUS_1, r.RAS_STACK_wr_data);

@@ -20,28 +20,28 @@
 
 namespace twe {
 
-// Adds one to the counter of every set bit of `changed`; bit i counts on bitCounters[i].
-VL_ATTR_ALWINLINE void countChangedBits(uint32_t* bitCounters, uint64_t changed) {
+// Adds one to the counter of every set bit of `changed`; bit i counts on bitCountersp[i].
+VL_ATTR_ALWINLINE void countChangedBits(uint32_t* bitCountersp, uint64_t changed) {
     do {
-        ++bitCounters[__builtin_ctzll(changed)];
+        ++bitCountersp[__builtin_ctzll(changed)];
         changed &= changed - 1;
     } while (changed);
 }
 
 // The same for a shared word, whose bits count on the counters its layout names.
-VL_ATTR_ALWINLINE void countChangedBits(uint32_t* counts, const uint16_t* bitCounter,
+VL_ATTR_ALWINLINE void countChangedBits(uint32_t* countsp, const uint16_t* bitCounterp,
                                         uint64_t changed) {
     do {
-        ++counts[bitCounter[__builtin_ctzll(changed)]];
+        ++countsp[bitCounterp[__builtin_ctzll(changed)]];
         changed &= changed - 1;
     } while (changed);
 }
 
-VL_ATTR_ALWINLINE void compareWord(uint32_t* bitCounters, uint64_t value, uint64_t& shadow) {
+VL_ATTR_ALWINLINE void compareWord(uint32_t* bitCountersp, uint64_t value, uint64_t& shadow) {
     const uint64_t changed = value ^ shadow;
     if (!changed) return;
     shadow = value;
-    countChangedBits(bitCounters, changed);
+    countChangedBits(bitCountersp, changed);
 }
 
 // The first tied net's constant value; the tied group samples its bit 0.
@@ -60,24 +60,24 @@ inline constexpr uint64_t kTiedValues[] = {TWE_DESIGN_ROWS(TWE_SKIP, TWE_SKIP, T
 // One net's part of the sampling at place P: its bits go into the place's shared words,
 // or a wide net is compared with its own shadow words.
 template <Net net, Place P, class T>
-VL_ATTR_ALWINLINE void sampleNet(uint32_t* counts, uint64_t* shadows, uint64_t* shared,
+VL_ATTR_ALWINLINE void sampleNet(uint32_t* countsp, uint64_t* shadows, uint64_t* shared,
                                  const T& value) {
     constexpr const ToggleNet& info = netInfo(net);
     if constexpr (info.place == P) {
         constexpr ShadowSlot slot = kShadowLayout.of(net);
-        uint32_t* const bitCounters = counts + kCounters.netBase[static_cast<size_t>(net)];
+        uint32_t* const bitCountersp = countsp + kCounters.netBase[static_cast<size_t>(net)];
         if constexpr (kShadowLayout.shared(net)) {
             static_assert(std::is_unsigned<T>::value && sizeof(T) <= 2, "shared nets are narrow");
             shared[slot.word - kShadowLayout.firstShared[static_cast<size_t>(P)]] |= uint64_t{value}
                                                                                      << slot.shift;
         } else if constexpr (std::is_same<T, VlWide<3>>::value) {
             static_assert(info.width == 72, "three-word nets are 72 bits");
-            compareWord(bitCounters, value[0] | (uint64_t{value[1]} << 32), shadows[slot.word]);
-            compareWord(bitCounters + 64, value[2], shadows[slot.word + 1]);
+            compareWord(bitCountersp, value[0] | (uint64_t{value[1]} << 32), shadows[slot.word]);
+            compareWord(bitCountersp + 64, value[2], shadows[slot.word + 1]);
         } else {
             static_assert(std::is_unsigned<T>::value && info.width <= 8 * sizeof(T),
                           "a net's member holds all its bits");
-            compareWord(bitCounters, value, shadows[slot.word]);
+            compareWord(bitCountersp, value, shadows[slot.word]);
         }
     }
 }
@@ -86,15 +86,15 @@ VL_ATTR_ALWINLINE void sampleNet(uint32_t* counts, uint64_t* shadows, uint64_t* 
 
 // The value of each kind of row, in the model `m`.
 #define TWE_SAMPLE_PORT(inst, name, width, shape, line, column, place)                             \
-    twe::sampleNet<twe::Net::inst##_##name, P>(counts, __Vtoggle, shared, m.name);
+    twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared, m.name);
 #define TWE_SAMPLE_NET(inst, name, width, shape, line, column, place, group)                       \
-    twe::sampleNet<twe::Net::inst##_##name, P>(counts, __Vtoggle, shared, TWE_PATH_##inst(m).name);
+    twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared, TWE_PATH_##inst(m).name);
 #define TWE_SAMPLE_WIRE(inst, name, width, shape, line, column, place, group, value)               \
-    twe::sampleNet<twe::Net::inst##_##name, P>(counts, __Vtoggle, shared, value);
+    twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared, value);
 
 // Samples every net of place P. Nothing is done for counting compiled out.
 template <twe::Place P>
-VL_ATTR_ALWINLINE void VTWE::sampleToggles(uint32_t* counts) {
+VL_ATTR_ALWINLINE void VTWE::sampleToggles(uint32_t* countsp) {
     using namespace twe;
     if constexpr (!kCountCoverage) return;
     constexpr size_t place = static_cast<size_t>(P);
@@ -111,7 +111,7 @@ VL_ATTR_ALWINLINE void VTWE::sampleToggles(uint32_t* counts) {
         const uint64_t changed = shared[i] ^ __Vtoggle[first + i];
         if (!changed) continue;
         __Vtoggle[first + i] = shared[i];
-        countChangedBits(counts, kShadowLayout.bitCounter[first + i], changed);
+        countChangedBits(countsp, kShadowLayout.bitCounter[first + i], changed);
     }
 }
 

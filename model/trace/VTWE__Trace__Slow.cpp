@@ -46,13 +46,13 @@ void reportLostWaveform(const twe::TraceFile& file) {
 }
 
 // Writes what the writer holds, closes the file and reports a file that lost writes.
-void closeDumper(VTWE__Syms* syms) VL_REQUIRES(syms->dumper_mutex) {
-    syms->dumping = false;
-    delete syms->dumper;
-    syms->dumper = nullptr;
-    if (VL_UNLIKELY(syms->dumper_file->failed())) reportLostWaveform(*syms->dumper_file);
-    delete syms->dumper_file;
-    syms->dumper_file = nullptr;
+void closeDumper(VTWE__Syms* symsp) VL_REQUIRES(symsp->dumper_mutex) {
+    symsp->dumping = false;
+    delete symsp->dumper;
+    symsp->dumper = nullptr;
+    if (VL_UNLIKELY(symsp->dumper_file->failed())) reportLostWaveform(*symsp->dumper_file);
+    delete symsp->dumper_file;
+    symsp->dumper_file = nullptr;
 }
 
 }  // namespace

@@ -21,6 +21,17 @@ constexpr int kConvergeLimit = 100;
     VL_FATAL_MT("TWE.sv", 13, "", msgp);
     std::abort();  // the fatal routine does not return
 }
+
+// Runs `pass` until the nets that feed back stop changing, at most kConvergeLimit times.
+template <class Pass>
+VL_ATTR_ALWINLINE void untilSettled(VTWE* modelp, VTWE__Syms* symsp, const char* failurep,
+                                    Pass pass) {
+    int passes = 0;
+    do {
+        pass();
+        if (VL_UNLIKELY(++passes > kConvergeLimit)) didNotConverge(modelp, symsp, failurep);
+    } while (VL_UNLIKELY(modelp->_change_request(symsp)));
+}
 }  // namespace
 
 //======================================================================
@@ -31,39 +42,27 @@ void VTWE::eval_step() {
     _eval_debug_assertions();
     _eval_clear_wide_inputs();
     if (VL_UNLIKELY(!syms->did_init)) _eval_initial_loop(syms);
-    int passes = 0;
-    QData change;
-    do {
-        VL_DEBUG_IF(VL_DBG_MSGF("+ Clock loop\n"););
-        syms->activity = true;
-        ++passes;
-        _eval(syms);
-        if (VL_UNLIKELY(passes > kConvergeLimit)) {
-            didNotConverge(this, syms,
-                           "Verilated model didn't converge\n"
-                           "- See DIDNOTCONVERGE in the Verilator manual");
-        }
-        change = _change_request(syms);
-    } while (VL_UNLIKELY(change));
+    untilSettled(this, syms,
+                 "Verilated model didn't converge\n"
+                 "- See DIDNOTCONVERGE in the Verilator manual",
+                 [this] {
+                     VL_DEBUG_IF(VL_DBG_MSGF("+ Clock loop\n"););
+                     syms->activity = true;
+                     _eval(syms);
+                 });
 }
 
 void VTWE::_eval_initial_loop(VTWE__Syms* symsp) {
     symsp->did_init = true;  // first, so that the initial blocks run once per model
     _eval_initial(symsp);
     symsp->activity = true;
-    int passes = 0;
-    QData change;
-    do {
-        ++passes;
-        _eval_settle(symsp);
-        _eval(symsp);
-        if (VL_UNLIKELY(passes > kConvergeLimit)) {
-            didNotConverge(this, symsp,
-                           "Verilated model didn't DC converge\n"
-                           "- See DIDNOTCONVERGE in the Verilator manual");
-        }
-        change = _change_request(symsp);
-    } while (VL_UNLIKELY(change));
+    untilSettled(this, symsp,
+                 "Verilated model didn't DC converge\n"
+                 "- See DIDNOTCONVERGE in the Verilator manual",
+                 [this, symsp] {
+                     _eval_settle(symsp);
+                     _eval(symsp);
+                 });
 }
 
 void VTWE::eval_end_step() {

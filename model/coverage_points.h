@@ -63,7 +63,6 @@ enum class Cov : uint8_t {
     TWE_DESIGN_ROWS(TWE_COV_ENUMERATOR, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP,
                     TWE_SKIP, TWE_SKIP)
 };
-#undef TWE_COV_ENUMERATOR
 
 struct LineBranchPoint {
     Instance instance;
@@ -83,7 +82,6 @@ constexpr bool isBranchComment(const char* comment) {
     {Instance::inst, isBranchComment(#kind), line, column, #kind, linescov},
 inline constexpr LineBranchPoint kLineBranchPoints[] = {TWE_DESIGN_ROWS(
     TWE_COV_ROW, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP)};
-#undef TWE_COV_ROW
 inline constexpr size_t kLineBranchCount = sizeof(kLineBranchPoints) / sizeof(kLineBranchPoints[0]);
 
 //----------------------------------------------------------------------
@@ -94,7 +92,6 @@ enum class Net : uint8_t {
     TWE_DESIGN_ROWS(TWE_SKIP, TWE_NET_ENUMERATOR, TWE_NET_ENUMERATOR, TWE_NET_ENUMERATOR,
                     TWE_NET_ENUMERATOR, TWE_NET_ENUMERATOR, TWE_SKIP, TWE_SKIP, TWE_SKIP)
 };
-#undef TWE_NET_ENUMERATOR
 
 enum class Share : uint8_t {
     Own,    // one counter per bit
@@ -132,19 +129,17 @@ struct ToggleNet {
     Place place;
 };
 
-#define TWE_OWN_NET_ROW(inst, name, width, shape, line, column, place, ...)                        \
-    {Instance::inst, #name, width, Shape::shape == Shape::Ranged, line, column, kOwn, Place::place},
-#define TWE_ALIAS_ROW(inst, name, width, shape, line, column, parent)                              \
-    {Instance::inst,       #name,      width, Shape::shape == Shape::Ranged, line, column,         \
-     aliasOf(Net::parent), Place::None},
-#define TWE_TIED_ROW(inst, name, width, shape, line, column, constant)                             \
-    {Instance::inst, #name, width, Shape::shape == Shape::Ranged, line, column, kTied, Place::None},
+// clang-format off
+#define TWE_OWN_NET_ROW(inst, name, width, shape, line, column, place, ...) \
+    {TWE_NAME_FIELDS(inst, name, width, shape), line, column, kOwn, Place::place},
+#define TWE_ALIAS_ROW(inst, name, width, shape, line, column, parent) \
+    {TWE_NAME_FIELDS(inst, name, width, shape), line, column, aliasOf(Net::parent), Place::None},
+#define TWE_TIED_ROW(inst, name, width, shape, line, column, constant) \
+    {TWE_NAME_FIELDS(inst, name, width, shape), line, column, kTied, Place::None},
+// clang-format on
 inline constexpr ToggleNet kToggleNets[] = {
     TWE_DESIGN_ROWS(TWE_SKIP, TWE_OWN_NET_ROW, TWE_OWN_NET_ROW, TWE_OWN_NET_ROW, TWE_ALIAS_ROW,
                     TWE_TIED_ROW, TWE_SKIP, TWE_SKIP, TWE_SKIP)};
-#undef TWE_OWN_NET_ROW
-#undef TWE_ALIAS_ROW
-#undef TWE_TIED_ROW
 inline constexpr size_t kToggleNetCount = sizeof(kToggleNets) / sizeof(kToggleNets[0]);
 
 constexpr const ToggleNet& netInfo(Net net) { return kToggleNets[static_cast<size_t>(net)]; }
@@ -164,8 +159,6 @@ struct Registration {
 inline constexpr Registration kRegistrationOrder[] = {
     TWE_DESIGN_ROWS(TWE_REGISTER_POINT, TWE_REGISTER_NET, TWE_REGISTER_NET, TWE_REGISTER_NET,
                     TWE_REGISTER_NET, TWE_REGISTER_NET, TWE_SKIP, TWE_SKIP, TWE_SKIP)};
-#undef TWE_REGISTER_POINT
-#undef TWE_REGISTER_NET
 
 //----------------------------------------------------------------------
 // Counter layout

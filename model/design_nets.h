@@ -336,6 +336,10 @@
 // Expands to nothing: for the row kinds an expansion does not use.
 #define TWE_SKIP(...)
 
+// The fields every table of named nets starts with (twe::Instance, twe::Shape).
+#define TWE_NAME_FIELDS(inst, name, width, shape)                                                  \
+    Instance::inst, #name, width, Shape::shape == Shape::Ranged
+
 // The values of the parameters and tied nets, as twe::param::<inst>_<name>.
 #include <cstdint>
 namespace twe::param {

@@ -53,9 +53,6 @@ VL_ATTR_ALWINLINE void compareWord(uint32_t* bitCountersp, uint64_t value, uint6
 inline constexpr uint64_t kTiedValues[] = {TWE_DESIGN_ROWS(TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP,
                                                            TWE_SKIP, TWE_TIED_VALUE, TWE_SKIP,
                                                            TWE_SKIP, TWE_SKIP)};
-#undef TWE_TIED_VALUE
-#undef TWE_TIED_fresh
-#undef TWE_TIED_same
 
 // One net's part of the sampling at place P: its bits go into the place's shared words,
 // or a wide net is compared with its own shadow words.
@@ -114,9 +111,5 @@ VL_ATTR_ALWINLINE void VTWE::sampleToggles(uint32_t* countsp) {
         countChangedBits(countsp, kShadowLayout.bitCounter[first + i], changed);
     }
 }
-
-#undef TWE_SAMPLE_PORT
-#undef TWE_SAMPLE_NET
-#undef TWE_SAMPLE_WIRE
 
 #endif  // TWE_TOGGLE_COVERAGE_H_

@@ -6,6 +6,4 @@
 #include "trace_callbacks.h"
 #include "verilated_vcd_c.h"
 
-template void VTWE::traceChgTop0<VerilatedVcd>(void*, VerilatedVcd::Buffer*);
-template void VTWE::traceChgSub0<VerilatedVcd>(void*, VerilatedVcd::Buffer*);
-template void VTWE::traceCleanup<VerilatedVcd>(void*, VerilatedVcd*);
+TWE_TRACE_CHANGE_CALLBACKS(VerilatedVcd)

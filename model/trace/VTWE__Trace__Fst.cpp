@@ -30,12 +30,5 @@ struct twe::TraceNames<VerilatedFst> {
 // Levels and options are not used: every signal is traced.
 void VTWE::trace(VerilatedFstC* tfp, int, int) { traceRegister(syms, tfp->spTrace()); }
 
-template void VTWE::traceRegister<VerilatedFst>(VTWE__Syms*, VerilatedFst*);
-template void VTWE::traceInit<VerilatedFst>(void*, VerilatedFst*, uint32_t);
-template void VTWE::traceInitTop<VerilatedFst>(void*, VerilatedFst*);
-template void VTWE::traceInitSub0<VerilatedFst>(void*, VerilatedFst*);
-template void VTWE::traceFullTop0<VerilatedFst>(void*, VerilatedFst::Buffer*);
-template void VTWE::traceFullSub0<VerilatedFst>(void*, VerilatedFst::Buffer*);
-template void VTWE::traceChgTop0<VerilatedFst>(void*, VerilatedFst::Buffer*);
-template void VTWE::traceChgSub0<VerilatedFst>(void*, VerilatedFst::Buffer*);
-template void VTWE::traceCleanup<VerilatedFst>(void*, VerilatedFst*);
+TWE_TRACE_DECLARATION_CALLBACKS(VerilatedFst)
+TWE_TRACE_CHANGE_CALLBACKS(VerilatedFst)

@@ -130,9 +130,4 @@ void VTWE::closeTrace() {
 void VTWE::trace(VerilatedVcdC* tfp, int, int) { traceRegister(syms, tfp->spTrace()); }
 
 // The callbacks of the VCD writer that this unit holds.
-template void VTWE::traceRegister<VerilatedVcd>(VTWE__Syms*, VerilatedVcd*);
-template void VTWE::traceInit<VerilatedVcd>(void*, VerilatedVcd*, uint32_t);
-template void VTWE::traceInitTop<VerilatedVcd>(void*, VerilatedVcd*);
-template void VTWE::traceInitSub0<VerilatedVcd>(void*, VerilatedVcd*);
-template void VTWE::traceFullTop0<VerilatedVcd>(void*, VerilatedVcd::Buffer*);
-template void VTWE::traceFullSub0<VerilatedVcd>(void*, VerilatedVcd::Buffer*);
+TWE_TRACE_DECLARATION_CALLBACKS(VerilatedVcd)

@@ -118,16 +118,9 @@ void VTWE::traceFullTop0(void* userp, typename T_Trace::Buffer* bufp) {
 
 template <class T_Trace>
 void VTWE::traceFullSub0(void* userp, typename T_Trace::Buffer* bufp) {
-    using namespace twe;
     VTWE__Syms* const symsp = static_cast<VTWE__Syms*>(userp);
-    const VTWE& m = *symsp->top_instance;
-    Sample<typename T_Trace::Buffer, true> sample{bufp, symsp->base_code};
-    sampleGroup<Group::Initial>(m, sample);
-    sampleGroup<Group::Comb>(m, sample);
-    sampleGroup<Group::Rise>(m, sample);
-    sampleGroup<Group::Fall>(m, sample);
-    sampleGroup<Group::Port>(m, sample);
-    sampleGroup<Group::Const>(m, sample);
+    twe::Sample<typename T_Trace::Buffer, true> sample{bufp, symsp->base_code};
+    twe::sampleGroups(*symsp->top_instance, sample);
 }
 
 //======================================================================
@@ -140,18 +133,11 @@ void VTWE::traceChgTop0(void* userp, typename T_Trace::Buffer* bufp) {
     traceChgSub0<T_Trace>(userp, bufp);
 }
 
-// Each group is visited only if the scheduler marked it as possibly changed.
 template <class T_Trace>
 void VTWE::traceChgSub0(void* userp, typename T_Trace::Buffer* bufp) {
-    using namespace twe;
     VTWE__Syms* const symsp = static_cast<VTWE__Syms*>(userp);
-    const VTWE& m = *symsp->top_instance;
-    Sample<typename T_Trace::Buffer, false> sample{bufp, symsp->base_code};
-    if (VL_UNLIKELY(m.trace_activity[0])) sampleGroup<Group::Initial>(m, sample);
-    if (VL_UNLIKELY(m.trace_activity[1])) sampleGroup<Group::Comb>(m, sample);
-    if (VL_UNLIKELY(m.trace_activity[2])) sampleGroup<Group::Rise>(m, sample);
-    if (VL_UNLIKELY(m.trace_activity[3])) sampleGroup<Group::Fall>(m, sample);
-    sampleGroup<Group::Port>(m, sample);
+    twe::Sample<typename T_Trace::Buffer, false> sample{bufp, symsp->base_code};
+    twe::sampleGroups(*symsp->top_instance, sample);
 }
 
 // After every sample: nothing has changed since.
@@ -166,5 +152,22 @@ void VTWE::traceCleanup(void* userp, T_Trace*) {
                     TWE_CLEAR_WRITTEN, TWE_SKIP)
 #undef TWE_CLEAR_WRITTEN
 }
+
+//======================================================================
+// Explicit instantiation for one writer: the declarations and the full sample, and the
+// change sample and the clean-up.
+
+#define TWE_TRACE_DECLARATION_CALLBACKS(T_Trace)                                                   \
+    template void VTWE::traceRegister<T_Trace>(VTWE__Syms*, T_Trace*);                             \
+    template void VTWE::traceInit<T_Trace>(void*, T_Trace*, uint32_t);                             \
+    template void VTWE::traceInitTop<T_Trace>(void*, T_Trace*);                                    \
+    template void VTWE::traceInitSub0<T_Trace>(void*, T_Trace*);                                   \
+    template void VTWE::traceFullTop0<T_Trace>(void*, typename T_Trace::Buffer*);                  \
+    template void VTWE::traceFullSub0<T_Trace>(void*, typename T_Trace::Buffer*);
+
+#define TWE_TRACE_CHANGE_CALLBACKS(T_Trace)                                                        \
+    template void VTWE::traceChgTop0<T_Trace>(void*, typename T_Trace::Buffer*);                   \
+    template void VTWE::traceChgSub0<T_Trace>(void*, typename T_Trace::Buffer*);                   \
+    template void VTWE::traceCleanup<T_Trace>(void*, T_Trace*);
 
 #endif  // TWE_TRACE_CALLBACKS_H_

@@ -31,7 +31,6 @@ enum class Decl : uint8_t {
                     TWE_DECL_ENUMERATOR, TWE_DECL_ENUMERATOR, TWE_DECL_ENUMERATOR,
                     TWE_DECL_ENUMERATOR, TWE_DECL_ENUMERATOR)
 };
-#undef TWE_DECL_ENUMERATOR
 
 enum class DeclKind : uint8_t {
     Port,      // declared at the top and inside TWE
@@ -56,53 +55,32 @@ struct TracedName {
     constexpr bool ownsCode() const { return !shared; }
 };
 
-#define TWE_CONSTANT_fresh(v)                                                                      \
-    false, Decl{}, uint64_t { v }
-#define TWE_CONSTANT_same(decl)                                                                    \
-    true, Decl::decl, uint64_t { 0 }
-#define TWE_CONSTANT_none                                                                          \
-    false, Decl{}, uint64_t { 0 }
-#define TWE_TRACED_PORT(inst, name, width, shape, ...)                                             \
-    {Instance::inst, #name,       width, Shape::shape == Shape::Ranged,                            \
-     DeclKind::Port, Group::Port, 1,     TWE_CONSTANT_none},
-#define TWE_TRACED_NET(inst, name, width, shape, line, column, place, group, ...)                  \
-    {Instance::inst, #name,        width, Shape::shape == Shape::Ranged,                           \
-     DeclKind::Net,  Group::group, 1,     TWE_CONSTANT_none},
-#define TWE_TRACED_ALIAS(inst, name, width, shape, line, column, parent)                           \
-    {Instance::inst,                                                                               \
-     #name,                                                                                        \
-     width,                                                                                        \
-     Shape::shape == Shape::Ranged,                                                                \
-     DeclKind::Alias,                                                                              \
-     Group::Const,                                                                                 \
-     1,                                                                                            \
-     true,                                                                                         \
-     Decl::parent,                                                                                 \
-     0},
-#define TWE_TRACED_TIED(inst, name, width, shape, line, column, constant)                          \
-    {Instance::inst,     #name,        width, Shape::shape == Shape::Ranged,                       \
-     DeclKind::Constant, Group::Const, 1,     TWE_CONSTANT_##constant},
-#define TWE_TRACED_PARAM(inst, name, width, constant)                                              \
-    {Instance::inst,     #name,        width, true,                                                \
-     DeclKind::Constant, Group::Const, 1,     TWE_CONSTANT_##constant},
-#define TWE_TRACED_ARRAY(inst, name, width, elements, group)                                       \
-    {Instance::inst,  #name,        width,    true,                                                \
-     DeclKind::Array, Group::group, elements, TWE_CONSTANT_none},
-#define TWE_TRACED_LOOPVAR(inst, id, member, tracename)                                            \
+// clang-format off
+#define TWE_CONSTANT_fresh(v) false, Decl{}, uint64_t{v}
+#define TWE_CONSTANT_same(decl) true, Decl::decl, uint64_t{0}
+#define TWE_CONSTANT_none false, Decl{}, uint64_t{0}
+#define TWE_TRACED_PORT(inst, name, width, shape, ...) \
+    {TWE_NAME_FIELDS(inst, name, width, shape), DeclKind::Port, Group::Port, 1, TWE_CONSTANT_none},
+#define TWE_TRACED_NET(inst, name, width, shape, line, column, place, group, ...) \
+    {TWE_NAME_FIELDS(inst, name, width, shape), DeclKind::Net, Group::group, 1, TWE_CONSTANT_none},
+#define TWE_TRACED_ALIAS(inst, name, width, shape, line, column, parent) \
+    {TWE_NAME_FIELDS(inst, name, width, shape), DeclKind::Alias, Group::Const, 1, true, \
+     Decl::parent, 0},
+#define TWE_TRACED_TIED(inst, name, width, shape, line, column, constant) \
+    {TWE_NAME_FIELDS(inst, name, width, shape), DeclKind::Constant, Group::Const, 1, \
+     TWE_CONSTANT_##constant},
+#define TWE_TRACED_PARAM(inst, name, width, constant) \
+    {TWE_NAME_FIELDS(inst, name, width, Ranged), DeclKind::Constant, Group::Const, 1, \
+     TWE_CONSTANT_##constant},
+#define TWE_TRACED_ARRAY(inst, name, width, elements, group) \
+    {TWE_NAME_FIELDS(inst, name, width, Ranged), DeclKind::Array, Group::group, elements, \
+     TWE_CONSTANT_none},
+#define TWE_TRACED_LOOPVAR(inst, id, member, tracename) \
     {Instance::inst, tracename, 32, true, DeclKind::Net, Group::Initial, 1, TWE_CONSTANT_none},
+// clang-format on
 inline constexpr TracedName kTracedNames[] = {
     TWE_DESIGN_ROWS(TWE_SKIP, TWE_TRACED_PORT, TWE_TRACED_NET, TWE_TRACED_NET, TWE_TRACED_ALIAS,
                     TWE_TRACED_TIED, TWE_TRACED_PARAM, TWE_TRACED_ARRAY, TWE_TRACED_LOOPVAR)};
-#undef TWE_CONSTANT_fresh
-#undef TWE_CONSTANT_same
-#undef TWE_CONSTANT_none
-#undef TWE_TRACED_PORT
-#undef TWE_TRACED_NET
-#undef TWE_TRACED_ALIAS
-#undef TWE_TRACED_TIED
-#undef TWE_TRACED_PARAM
-#undef TWE_TRACED_ARRAY
-#undef TWE_TRACED_LOOPVAR
 inline constexpr size_t kTracedNameCount = sizeof(kTracedNames) / sizeof(kTracedNames[0]);
 
 constexpr const TracedName& traced(Decl decl) { return kTracedNames[static_cast<size_t>(decl)]; }
@@ -227,16 +205,18 @@ VL_ATTR_ALWINLINE void sampleConstant(Sample& s) {
 
 }  // namespace twe
 
-#define TWE_SAMPLE_PORT(inst, name, ...) twe::sampleRow<twe::Decl::inst##_##name, G>(s, m.name);
-#define TWE_SAMPLE_NET(inst, name, ...)                                                            \
+#define TWE_TRACE_SAMPLE_PORT(inst, name, ...)                                                     \
+    twe::sampleRow<twe::Decl::inst##_##name, G>(s, m.name);
+#define TWE_TRACE_SAMPLE_NET(inst, name, ...)                                                      \
     twe::sampleRow<twe::Decl::inst##_##name, G>(s, TWE_PATH_##inst(m).name);
-#define TWE_SAMPLE_WIRE(inst, name, width, shape, line, column, place, group, value)               \
+#define TWE_TRACE_SAMPLE_WIRE(inst, name, width, shape, line, column, place, group, value)         \
     twe::sampleRow<twe::Decl::inst##_##name, G>(s, value);
-#define TWE_SAMPLE_CONSTANT(inst, name, ...) twe::sampleConstant<twe::Decl::inst##_##name, G>(s);
-#define TWE_SAMPLE_ARRAY(inst, name, width, elements, group)                                       \
+#define TWE_TRACE_SAMPLE_CONSTANT(inst, name, ...)                                                 \
+    twe::sampleConstant<twe::Decl::inst##_##name, G>(s);
+#define TWE_TRACE_SAMPLE_ARRAY(inst, name, width, elements, group)                                 \
     twe::sampleArray<twe::Decl::inst##_##name, G>(s, TWE_PATH_##inst(m).name,                      \
                                                   TWE_PATH_##inst(m).__Vwritten_##name);
-#define TWE_SAMPLE_LOOPVAR(inst, id, member, tracename)                                            \
+#define TWE_TRACE_SAMPLE_LOOPVAR(inst, id, member, tracename)                                      \
     twe::sampleRow<twe::Decl::inst##_##id, G>(s, TWE_PATH_##inst(m).member);
 
 namespace twe {
@@ -244,17 +224,25 @@ namespace twe {
 // Every code of group G, in code order.
 template <Group G, class Sample>
 VL_ATTR_ALWINLINE void sampleGroup(const VTWE& m, Sample& s) {
-    TWE_DESIGN_ROWS(TWE_SKIP, TWE_SAMPLE_PORT, TWE_SAMPLE_NET, TWE_SAMPLE_WIRE, TWE_SKIP,
-                    TWE_SAMPLE_CONSTANT, TWE_SAMPLE_CONSTANT, TWE_SAMPLE_ARRAY, TWE_SAMPLE_LOOPVAR)
+    TWE_DESIGN_ROWS(TWE_SKIP, TWE_TRACE_SAMPLE_PORT, TWE_TRACE_SAMPLE_NET, TWE_TRACE_SAMPLE_WIRE,
+                    TWE_SKIP, TWE_TRACE_SAMPLE_CONSTANT, TWE_TRACE_SAMPLE_CONSTANT,
+                    TWE_TRACE_SAMPLE_ARRAY, TWE_TRACE_SAMPLE_LOOPVAR)
+}
+
+// The groups of one sample, in code order: in a full sample every group and the
+// constants; in a change sample the groups the scheduler marked as possibly changed,
+// and the ports.
+template <class Sample>
+VL_ATTR_ALWINLINE void sampleGroups(const VTWE& m, Sample& s) {
+    constexpr bool full = Sample::kFull;
+    if (full || VL_UNLIKELY(m.trace_activity[0])) sampleGroup<Group::Initial>(m, s);
+    if (full || VL_UNLIKELY(m.trace_activity[1])) sampleGroup<Group::Comb>(m, s);
+    if (full || VL_UNLIKELY(m.trace_activity[2])) sampleGroup<Group::Rise>(m, s);
+    if (full || VL_UNLIKELY(m.trace_activity[3])) sampleGroup<Group::Fall>(m, s);
+    sampleGroup<Group::Port>(m, s);
+    if constexpr (full) sampleGroup<Group::Const>(m, s);
 }
 
 }  // namespace twe
-
-#undef TWE_SAMPLE_PORT
-#undef TWE_SAMPLE_NET
-#undef TWE_SAMPLE_WIRE
-#undef TWE_SAMPLE_CONSTANT
-#undef TWE_SAMPLE_ARRAY
-#undef TWE_SAMPLE_LOOPVAR
 
 #endif  // TWE_TRACE_VALUES_H_

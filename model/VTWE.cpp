@@ -84,7 +84,7 @@ void VTWE::_combo__TOP__2(VTWE__Syms* __restrict symsp) {
 // Rising clk edge: TWE and VA48_CAM registers and the RAS16X48_K32 state.
 void VTWE::_sequent__TOP__3(VTWE__Syms* __restrict symsp) {
     VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_sequent__TOP__3\n"););
-    uint32_t* const countsp = symsp->coverage_counts;
+    uint32_t* __restrict const countsp = symsp->coverage_counts;
     tweRisingEdge(countsp);
     camRisingEdge(countsp);
     rasRisingEdge(countsp);
@@ -95,7 +95,7 @@ void VTWE::_sequent__TOP__3(VTWE__Syms* __restrict symsp) {
 // Falling clk edge: the stack memory.
 void VTWE::_sequent__TOP__4(VTWE__Syms* __restrict symsp) {
     VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_sequent__TOP__4\n"););
-    uint32_t* const countsp = symsp->coverage_counts;
+    uint32_t* __restrict const countsp = symsp->coverage_counts;
     stackFallingEdge(countsp);
     sampleToggles<twe::Place::Fall>(countsp);
 }
@@ -105,7 +105,7 @@ void VTWE::_sequent__TOP__4(VTWE__Syms* __restrict symsp) {
 // lookup after TWE used its hit; the scheduler repeats the pass when either changed.
 void VTWE::_combo__TOP__6(VTWE__Syms* __restrict symsp) {
     VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_combo__TOP__6\n"););
-    uint32_t* const countsp = symsp->coverage_counts;
+    uint32_t* __restrict const countsp = symsp->coverage_counts;
     tweDoIdle();
     tweCombinational(countsp);
     camCompareAndLookup(countsp);

@@ -201,28 +201,28 @@ public:
     inline void tweConditionWires();
     inline void tweDoIdle();
     inline void afterRisingEdge();
-    inline void tweCombinational(uint32_t* countsp);
+    inline void tweCombinational(uint32_t* __restrict countsp);
     inline void activeIn(CData next);
     inline QData nextTableBase() const;
-    inline void tweLookupLevel(uint32_t* countsp);
+    inline void tweLookupLevel(uint32_t* __restrict countsp);
     template <size_t L>
-    inline void tweWalkLevel(uint32_t* countsp);
-    inline void tweFill(uint32_t* countsp);
-    inline void tweRisingEdge(uint32_t* countsp);
-    inline void camCompareAndLookup(uint32_t* countsp);
-    inline void camRisingEdge(uint32_t* countsp);
+    inline void tweWalkLevel(uint32_t* __restrict countsp);
+    inline void tweFill(uint32_t* __restrict countsp);
+    inline void tweRisingEdge(uint32_t* __restrict countsp);
+    inline void camCompareAndLookup(uint32_t* __restrict countsp);
+    inline void camRisingEdge(uint32_t* __restrict countsp);
     inline void rasConditionWires();
-    inline void rasStackReadEnable(uint32_t* countsp);
-    inline void rasCombinational(uint32_t* countsp);
-    inline void rasRisingEdge(uint32_t* countsp);
+    inline void rasStackReadEnable(uint32_t* __restrict countsp);
+    inline void rasCombinational(uint32_t* __restrict countsp);
+    inline void rasRisingEdge(uint32_t* __restrict countsp);
     inline void stackFlagsFromHead();
     inline void stackReadPort();
-    inline void stackFallingEdge(uint32_t* countsp);
+    inline void stackFallingEdge(uint32_t* __restrict countsp);
 
     // Toggle sampling of the nets compared at one place of the evaluation, defined in
     // toggle_coverage.h
     template <twe::Place place>
-    inline void sampleToggles(uint32_t* countsp);
+    inline void sampleToggles(uint32_t* __restrict countsp);
 };
 
 #undef TWE_MEMBER

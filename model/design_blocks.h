@@ -76,12 +76,12 @@ VL_ATTR_ALWINLINE void markAllWritten(uint32_t& written) {
 // Coverage counting
 
 template <Cov point>
-VL_ATTR_ALWINLINE void cover(uint32_t* countsp) {
+VL_ATTR_ALWINLINE void cover(uint32_t* __restrict countsp) {
     constexpr uint16_t index = counterOf(point);
     if constexpr (kCountCoverage) ++countsp[index];
 }
 template <Cov point>
-VL_ATTR_ALWINLINE void cover(uint32_t* countsp, uint32_t times) {
+VL_ATTR_ALWINLINE void cover(uint32_t* __restrict countsp, uint32_t times) {
     constexpr uint16_t index = counterOf(point);
     if constexpr (kCountCoverage) countsp[index] += times;
 }
@@ -89,7 +89,7 @@ VL_ATTR_ALWINLINE void cover(uint32_t* countsp, uint32_t times) {
 // An if/else pair, named by its "if" point: counts the arm `taken` selects and returns
 // `taken`, so that `if (branch<Cov::X_if>(countsp, c))` stands for the source's `if (c)`.
 template <Cov ifPoint>
-VL_ATTR_ALWINLINE bool branch(uint32_t* countsp, bool taken) {
+VL_ATTR_ALWINLINE bool branch(uint32_t* __restrict countsp, bool taken) {
     constexpr size_t row = static_cast<size_t>(ifPoint);
     static_assert(kLineBranchPoints[row].comment[0] == 'i'
                       && kLineBranchPoints[row + 1].comment[0] == 'e'
@@ -163,7 +163,7 @@ void VTWE::afterRisingEdge() {
 // The controller's combinational block: NEXT_STATE, the outputs and the cache request.
 // Defaults first, then the rules of the current state in source order; a later rule
 // overrides an earlier one.
-void VTWE::tweCombinational(uint32_t* countsp) {
+void VTWE::tweCombinational(uint32_t* __restrict countsp) {
     using namespace twe;
     TweState& t = TWE;
     cover<Cov::TWE_344_block>(countsp);
@@ -229,7 +229,7 @@ QData VTWE::nextTableBase() const {
 
 // Level 0: the page is looked up in the cache while the level-0 entry is requested; a
 // hit ends the walk at once.
-void VTWE::tweLookupLevel(uint32_t* countsp) {
+void VTWE::tweLookupLevel(uint32_t* __restrict countsp) {
     using namespace twe;
     TweState& t = TWE;
     constexpr WalkLevel level = kWalkLevels[0];
@@ -264,7 +264,7 @@ void VTWE::tweLookupLevel(uint32_t* countsp) {
 // Levels 1 to 3: the level's entry is requested until memory answers; the answer leads
 // to the next level's entry, or after level 3 to the fill.
 template <size_t L>
-void VTWE::tweWalkLevel(uint32_t* countsp) {
+void VTWE::tweWalkLevel(uint32_t* __restrict countsp) {
     using namespace twe;
     TweState& t = TWE;
     constexpr WalkLevel level = kWalkLevels[L];
@@ -284,7 +284,7 @@ void VTWE::tweWalkLevel(uint32_t* countsp) {
 }
 
 // Delivers the address and writes the translation into the cache.
-void VTWE::tweFill(uint32_t* countsp) {
+void VTWE::tweFill(uint32_t* __restrict countsp) {
     using namespace twe;
     TweState& t = TWE;
     cover<Cov::TWE_339_block>(countsp);
@@ -297,7 +297,7 @@ void VTWE::tweFill(uint32_t* countsp) {
 }
 
 // Rising clk edge: the end-of-simulation command, then the state register.
-void VTWE::tweRisingEdge(uint32_t* countsp) {
+void VTWE::tweRisingEdge(uint32_t* __restrict countsp) {
     using namespace twe;
     cover<Cov::TWE_174_block>(countsp);
     if (branch<Cov::TWE_181_if>(countsp, lock & unlock & !res_n)) {
@@ -315,7 +315,7 @@ void VTWE::tweRisingEdge(uint32_t* countsp) {
 // VA48_CAM translation cache
 
 // Tag compare of every entry against wr_data[71:36], then the lowest matching entry.
-void VTWE::camCompareAndLookup(uint32_t* countsp) {
+void VTWE::camCompareAndLookup(uint32_t* __restrict countsp) {
     using namespace twe;
     CamState& cam = TWE.VA48_CAM;
     const bool lookup = res_n & TWE.VA48_CAM_rd & !TWE.VA48_CAM_wr;
@@ -353,7 +353,7 @@ void VTWE::camCompareAndLookup(uint32_t* countsp) {
 }
 
 // Rising clk edge: FIFO write, or the synchronous reset that clears every entry.
-void VTWE::camRisingEdge(uint32_t* countsp) {
+void VTWE::camRisingEdge(uint32_t* __restrict countsp) {
     using namespace twe;
     CamState& cam = TWE.VA48_CAM;
     cover<Cov::CAM_394_block>(countsp);
@@ -383,14 +383,14 @@ void VTWE::rasConditionWires() {
     r.DO_UNLOCK = unlock & !lock;
 }
 
-void VTWE::rasStackReadEnable(uint32_t* countsp) {
+void VTWE::rasStackReadEnable(uint32_t* __restrict countsp) {
     TWE.RAS16X48_K32.RAS_STACK_rd = 0;  // DO_READ_STACK
     twe::cover<twe::Cov::RAS_191_block>(countsp);
 }
 
 // Main combinational block: a parallel case on STATE. In the unlocked state with unlock
 // high neither action runs and every output keeps the value it was last given.
-void VTWE::rasCombinational(uint32_t* countsp) {
+void VTWE::rasCombinational(uint32_t* __restrict countsp) {
     using namespace twe;
     RasState& r = TWE.RAS16X48_K32;
     // Every action assigns all ten outputs; only unlock and idle show the stack.
@@ -430,7 +430,7 @@ void VTWE::rasCombinational(uint32_t* countsp) {
     }
 }
 
-void VTWE::rasRisingEdge(uint32_t* countsp) {
+void VTWE::rasRisingEdge(uint32_t* __restrict countsp) {
     using namespace twe;
     RasState& r = TWE.RAS16X48_K32;
     cover<Cov::RAS_107_block>(countsp);
@@ -463,7 +463,7 @@ void VTWE::stackReadPort() {
 
 // Falling clk edge: pop, push or replace-top; conditions use the values before the edge.
 // Entry 0 is a sentinel below the bottom: a push writes at HEAD + 1.
-void VTWE::stackFallingEdge(uint32_t* countsp) {
+void VTWE::stackFallingEdge(uint32_t* __restrict countsp) {
     using namespace twe;
     RasState& r = TWE.RAS16X48_K32;
     StackState& s = r.RAS_STACK;

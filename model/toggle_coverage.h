@@ -29,7 +29,7 @@ VL_ATTR_ALWINLINE void countChangedBits(uint32_t* bitCountersp, uint64_t changed
 }
 
 // The same for a shared word, whose bits count on the counters its layout names.
-VL_ATTR_ALWINLINE void countChangedBits(uint32_t* countsp, const uint16_t* bitCounterp,
+VL_ATTR_ALWINLINE void countChangedBits(uint32_t* __restrict countsp, const uint16_t* bitCounterp,
                                         uint64_t changed) {
     do {
         ++countsp[bitCounterp[__builtin_ctzll(changed)]];
@@ -57,7 +57,7 @@ inline constexpr uint64_t kTiedValues[] = {TWE_DESIGN_ROWS(TWE_SKIP, TWE_SKIP, T
 // One net's part of the sampling at place P: its bits go into the place's shared words,
 // or a wide net is compared with its own shadow words.
 template <Net net, Place P, class T>
-VL_ATTR_ALWINLINE void sampleNet(uint32_t* countsp, uint64_t* shadows, uint64_t* shared,
+VL_ATTR_ALWINLINE void sampleNet(uint32_t* __restrict countsp, uint64_t* shadows, uint64_t* shared,
                                  const T& value) {
     constexpr const ToggleNet& info = netInfo(net);
     if constexpr (info.place == P) {
@@ -91,7 +91,7 @@ VL_ATTR_ALWINLINE void sampleNet(uint32_t* countsp, uint64_t* shadows, uint64_t*
 
 // Samples every net of place P. Nothing is done for counting compiled out.
 template <twe::Place P>
-VL_ATTR_ALWINLINE void VTWE::sampleToggles(uint32_t* countsp) {
+VL_ATTR_ALWINLINE void VTWE::sampleToggles(uint32_t* __restrict countsp) {
     using namespace twe;
     if constexpr (!kCountCoverage) return;
     constexpr size_t place = static_cast<size_t>(P);

@@ -44,12 +44,8 @@ VL_ATTR_ALWINLINE void compareWord(uint32_t* bitCountersp, uint64_t value, uint6
     countChangedBits(bitCountersp, changed);
 }
 
-// The first tied net's constant value; the tied group samples its bit 0.
-#define TWE_TIED_VALUE(inst, name, width, shape, line, column, constant) TWE_TIED_##constant,
-#define TWE_TIED_fresh(value)                                                                      \
-    uint64_t { value }
-#define TWE_TIED_same(decl)                                                                        \
-    uint64_t { 0 }
+// The tied nets' constant values; the tied group samples bit 0 of the first.
+#define TWE_TIED_VALUE(inst, name, ...) param::inst##_##name,
 inline constexpr uint64_t kTiedValues[] = {TWE_DESIGN_ROWS(TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP,
                                                            TWE_SKIP, TWE_TIED_VALUE, TWE_SKIP,
                                                            TWE_SKIP, TWE_SKIP)};

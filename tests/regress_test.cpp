@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,6 +112,8 @@ struct BadArguments {
     std::vector<std::string> args;
     const char* message;
 };
+// Shown by its name in test output.
+void PrintTo(const BadArguments& c, std::ostream* os) { *os << c.name; }
 
 class RegressUsage : public ::testing::TestWithParam<BadArguments> {};
 

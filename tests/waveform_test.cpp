@@ -488,6 +488,50 @@ TEST_F(GtkwaveView, GroupsTheStoryFirstThenEachInstance) {
     }
 }
 
+// GTKWave itself on a virtual display (Xvfb), started from the repository root as the
+// README says: the view finds its translate filter and shows every signal it names, in
+// its order. A Tcl script lists what is shown and quits.
+TEST_F(GtkwaveView, OpensInGtkwaveWithEverySignal) {
+#if !defined(TWE_XVFB_PATH) || !defined(TWE_GTKWAVE_PATH)
+    GTEST_SKIP() << "Xvfb or gtkwave (Debian packages xvfb, gtkwave) is not installed";
+#else
+    const std::string work = twe_test::makeTempDir();
+    twe_test::writeFile(work + "/list.tcl",
+                        "set out [open " + work
+                            + "/shown.txt w]\n"
+                              "foreach s [gtkwave::getDisplayedSignals] {puts $out $s}\n"
+                              "close $out\n"
+                              "gtkwave::/File/Quit\n");
+    // Xvfb picks a free display and writes its number to descriptor 3 once it is ready.
+    const std::string script =
+        "w=" + work + "\n" + TWE_XVFB_PATH
+        + " -displayfd 3 -nolisten tcp -screen 0 1600x1100x24 3>\"$w/display\" 2>\"$w/xvfb.log\" "
+          "&\n"
+          "xvfb=$!\n"
+          "i=0; while [ ! -s \"$w/display\" ] && [ $i -lt 200 ]; do sleep 0.1; i=$((i+1)); done\n"
+          "DISPLAY=:$(cat \"$w/display\") timeout 60 "
+        + TWE_GTKWAVE_PATH + " -S \"$w/list.tcl\" -a tools/twe.gtkw " + window()
+        + " > \"$w/gtkwave.log\" 2>&1\n"
+          "status=$?\n"
+          "kill $xvfb; wait $xvfb\n"
+          "exit $status\n";
+    const ChildResult run = twe_test::runProgram("/bin/sh", {"-c", script}, TWE_SOURCE_DIR);
+    const std::string log = twe_test::pathExists(work + "/gtkwave.log")
+                                ? twe_test::readFile(work + "/gtkwave.log")
+                                : "(no log)";
+    ASSERT_TRUE(run.exited(0)) << run.output << log;
+    EXPECT_EQ(log.find("Could not"), std::string::npos) << log;
+    std::vector<std::string> named;
+    for (const ViewEntry& entry : readView()) {
+        if (entry.kind == ViewEntry::Signal) named.push_back(entry.text);
+    }
+    std::vector<std::string> shown;
+    std::istringstream lines{twe_test::readFile(work + "/shown.txt")};
+    for (std::string line; std::getline(lines, line);) shown.push_back(line);
+    EXPECT_EQ(shown, named);
+#endif
+}
+
 //======================================================================
 // Bad input and waveforms that cannot be written
 

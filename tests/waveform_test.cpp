@@ -680,7 +680,7 @@ TEST(WindowUsage, HelpDescribesTheWaveformOptions) {
     for (const char* text :
          {"--trace-window N", "--trace-from T --trace-to U", "--trace-format F",
           "--trace-file PATH", "--no-coverage", "--flip-cache-tag-at TICK",
-          "gtkwave -a tools/twe.gtkw FILE", "print the command that repeats the failure"}) {
+          "gtkwave -a tools/twe.gtkw FILE", "prints the command that repeats the failure"}) {
         EXPECT_NE(run.output.find(text), std::string::npos) << text;
     }
     EXPECT_EQ(run.output.find("not available yet"), std::string::npos);

@@ -51,14 +51,14 @@ const char* const kUsage =
     "\n"
     "Waveforms (every traced name of the model; GTKWave opens them with the view\n"
     "tools/twe.gtkw: gtkwave -a tools/twe.gtkw FILE):\n"
-    "  --trace-window N     when the run fails, replay it and write the waveform of the N\n"
-    "                       ticks before the failing tick and 20 after it (default 1000);\n"
-    "                       then print the command that repeats the failure\n"
+    "  --trace-window N     a run that fails is replayed for the waveform of the N ticks\n"
+    "                       before the failing tick (default 1000) and the 20 after it;\n"
+    "                       then it prints the command that repeats the failure\n"
     "  --trace-from T --trace-to U\n"
     "                       write the waveform of ticks T to U of this run, failing or not\n"
     "                       (either alone: from tick 1, or to the last tick); a run that\n"
     "                       fails inside the window goes on, unchecked, for 20 ticks of it\n"
-    "  --trace-format F     fst (default; compact) or vcd\n"
+    "  --trace-format F     fst (the default; about 5 bytes per tick) or vcd (about 50)\n"
     "  --trace-file PATH    where the window goes (default: seed<N>.fst, or .vcd, beside the\n"
     "                       coverage file); replaced whole once written, or left as it was\n"
     "  +trace               the design's own waveform logs/vlt_dump.vcd, of the whole run:\n"
@@ -378,10 +378,14 @@ int main(int argc, char** argv) {
 
     std::optional<twe_regress::WaveformWindow> window;
     if (options.chosenWindow()) window.emplace(windowFile, options.traceFormat, options.window());
-    const auto afterEveryTick = [&](VTWE& model, uint64_t tick) {
-        if (window) window->sample(model, tick);
-        if (VL_UNLIKELY(tick == options.flipCacheTagTick)) model.TWE.VA48_CAM.MEMORY[0][2] ^= 0x80;
-    };
+    twe_regress::Regression::TickObserver afterEveryTick;
+    if (window || options.flipCacheTagTick != UINT64_MAX) {
+        afterEveryTick = [&](VTWE& model, uint64_t tick) {
+            if (window) window->sample(model, tick);
+            if (VL_UNLIKELY(tick == options.flipCacheTagTick))
+                model.TWE.VA48_CAM.MEMORY[0][2] ^= 0x80;  // a tag bit
+        };
+    }
     const bool showProgress = isatty(STDERR_FILENO);
     twe_regress::Regression run{options.seed, afterEveryTick};
     run.driveEndCommandFrom(options.endCommandTick);

@@ -16,8 +16,7 @@
 #include "verilated.h"
 
 class VTWE__Syms;
-class VerilatedVcd;
-class VerilatedVcdBuffer;
+class VerilatedFstC;
 class VerilatedVcdC;
 template <class T_Buffer>
 class VerilatedTraceBuffer;
@@ -224,8 +223,10 @@ public:
     void eval_end_step();
     // End of simulation (the design has no final blocks).
     void final();
-    // Register the model's waveform callbacks with a writer; levels and options are unused.
+    // Register the model's waveform callbacks with a writer, VCD or FST (the same scopes,
+    // names and values in both); levels and options are unused.
     void trace(VerilatedVcdC* tfp, int levels, int options = 0);
+    void trace(VerilatedFstC* tfp, int levels, int options = 0);
     // Close the waveform file the design opened under +trace, if it is open (destroying
     // the model does it too). A file that lost any of its writes is reported with the
     // runtime's "%Error:" and sets the runtime's error flag.
@@ -268,16 +269,26 @@ public:
     void _traceDump();
     void _traceDumpClose();
 
-    // Waveform callbacks; `userp` is the model's symbol table
-    static void traceRegister(VTWE__Syms* symsp, VerilatedVcd* tracep);
-    static void traceInit(void* userp, VerilatedVcd* tracep, uint32_t code);
-    static void traceInitTop(void* userp, VerilatedVcd* tracep);
-    static void traceInitSub0(void* userp, VerilatedVcd* tracep);
-    static void traceFullTop0(void* userp, VerilatedTraceBuffer<VerilatedVcdBuffer>* bufp);
-    static void traceFullSub0(void* userp, VerilatedTraceBuffer<VerilatedVcdBuffer>* bufp);
-    static void traceChgTop0(void* userp, VerilatedTraceBuffer<VerilatedVcdBuffer>* bufp);
-    static void traceChgSub0(void* userp, VerilatedTraceBuffer<VerilatedVcdBuffer>* bufp);
-    static void traceCleanup(void* userp, VerilatedVcd* tracep);
+    // Waveform callbacks of either writer: T_Trace is VerilatedVcd or VerilatedFst, T_Buffer
+    // its buffer (VerilatedVcdBuffer, VerilatedFstBuffer); `userp` is the model's symbol table
+    template <class T_Trace>
+    static void traceRegister(VTWE__Syms* symsp, T_Trace* tracep);
+    template <class T_Trace>
+    static void traceInit(void* userp, T_Trace* tracep, uint32_t code);
+    template <class T_Trace>
+    static void traceInitTop(void* userp, T_Trace* tracep);
+    template <class T_Trace>
+    static void traceInitSub0(void* userp, T_Trace* tracep);
+    template <class T_Buffer>
+    static void traceFullTop0(void* userp, VerilatedTraceBuffer<T_Buffer>* bufp);
+    template <class T_Buffer>
+    static void traceFullSub0(void* userp, VerilatedTraceBuffer<T_Buffer>* bufp);
+    template <class T_Buffer>
+    static void traceChgTop0(void* userp, VerilatedTraceBuffer<T_Buffer>* bufp);
+    template <class T_Buffer>
+    static void traceChgSub0(void* userp, VerilatedTraceBuffer<T_Buffer>* bufp);
+    template <class T_Trace>
+    static void traceCleanup(void* userp, T_Trace* tracep);
 
     // Building blocks of the logic functions, defined in design_blocks.h. Each counts its
     // own line and branch points into `counts` (VTWE__Syms::coverage_counts).

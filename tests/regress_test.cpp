@@ -155,14 +155,14 @@ TEST(RegressUsage, HelpDescribesEveryOption) {
     }
 }
 
-// What +trace costs on a long run, that no window of it can be chosen yet, and every
-// exit status with what leads to it.
+// What +trace costs on a long run, that a window is far smaller, and every exit status
+// with what leads to it.
 TEST(RegressUsage, HelpSaysWhatTheWaveformCostsAndEveryStatus) {
     const RegressRun run = runRegress({"--help"});
     ASSERT_TRUE(run.result.exited(0)) << run.result.output;
     const std::string& help = run.result.output;
     for (const char* text :
-         {"about 47 bytes per tick (2 million ticks make about 94 MB,", "cannot be chosen yet",
+         {"about 47 bytes per tick (2 million ticks make about 94 MB,", "a window is far smaller",
           "are checked before the run starts", "  0  every cycle matched and every output was",
           "  1  a mismatch;", "an output\n     that cannot be written", "  2  a usage error\n"}) {
         EXPECT_NE(help.find(text), std::string::npos) << text << "\nin:\n" << help;

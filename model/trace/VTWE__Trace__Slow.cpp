@@ -1,5 +1,5 @@
 // Waveform control of the TWE model, the file its writer writes to, the declaration of
-// every traced name, and the full sample.
+// every traced name, and the full sample, for the VCD and the FST writer.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include "VTWE__Syms.h"
 #include "trace_file.h"
 #include "trace_values.h"
+#include "verilated_fst_c.h"
 #include "verilated_vcd_c.h"
 
 namespace {
@@ -211,6 +212,28 @@ void declare(VerilatedVcd* tracep, uint32_t code, const TracedName& t, bool arra
     }
 }
 
+// The FST writer takes a type and a direction besides; every name is a wire as in the VCD
+// file, and no enumeration names its values.
+void declare(VerilatedFst* tracep, uint32_t code, const TracedName& t, bool array, int index) {
+    constexpr int kNoEnum = -1;
+    constexpr fstVarDir dir = FST_VD_IMPLICIT;
+    constexpr fstVarType type = FST_VT_VCD_WIRE;
+    switch (t.decl) {
+    case Decl::Bit:
+        tracep->declBit(code, t.name, kNoEnum, dir, type, array, index);
+        break;
+    case Decl::Bus:
+        tracep->declBus(code, t.name, kNoEnum, dir, type, array, index, t.msb, t.lsb);
+        break;
+    case Decl::Quad:
+        tracep->declQuad(code, t.name, kNoEnum, dir, type, array, index, t.msb, t.lsb);
+        break;
+    case Decl::Array:
+        tracep->declArray(code, t.name, kNoEnum, dir, type, array, index, t.msb, t.lsb);
+        break;
+    }
+}
+
 VTWE__Syms* symsOf(void* userp) { return static_cast<VTWE__Syms*>(userp); }
 
 // A waveform that lost writes ends the run as the runtime's $stop does: an error message,
@@ -305,20 +328,28 @@ void VTWE::closeTrace() {
 
 // Levels and options are not used: every signal is traced.
 void VTWE::trace(VerilatedVcdC* tfp, int, int) {
-    tfp->spTrace()->addInitCb(&traceInit, syms);
+    tfp->spTrace()->addInitCb(&traceInit<VerilatedVcd>, syms);
     traceRegister(syms, tfp->spTrace());
 }
 
-void VTWE::traceRegister(VTWE__Syms* symsp, VerilatedVcd* tracep) {
-    tracep->addFullCb(&traceFullTop0, symsp);
-    tracep->addChgCb(&traceChgTop0, symsp);
-    tracep->addCleanupCb(&traceCleanup, symsp);
+void VTWE::trace(VerilatedFstC* tfp, int, int) {
+    tfp->spTrace()->addInitCb(&traceInit<VerilatedFst>, syms);
+    traceRegister(syms, tfp->spTrace());
+}
+
+template <class T_Trace>
+void VTWE::traceRegister(VTWE__Syms* symsp, T_Trace* tracep) {
+    using Buffer = typename T_Trace::Buffer;  // VerilatedTraceBuffer<the writer's buffer>
+    tracep->addFullCb(static_cast<void (*)(void*, Buffer*)>(&traceFullTop0), symsp);
+    tracep->addChgCb(static_cast<void (*)(void*, Buffer*)>(&traceChgTop0), symsp);
+    tracep->addCleanupCb(&traceCleanup<T_Trace>, symsp);
 }
 
 //======================================================================
 // Declarations, when the writer opens its file
 
-void VTWE::traceInit(void* userp, VerilatedVcd* tracep, uint32_t code) {
+template <class T_Trace>
+void VTWE::traceInit(void* userp, T_Trace* tracep, uint32_t code) {
     // Signals the model does not compute for tracing would show stale values.
     if (!Verilated::calcUnusedSigs()) {
         VL_FATAL_MT("VTWE__Trace__Slow.cpp", 38, "VTWE__Trace__Slow.cpp",
@@ -334,9 +365,13 @@ void VTWE::traceInit(void* userp, VerilatedVcd* tracep, uint32_t code) {
     tracep->popNamePrefix();
 }
 
-void VTWE::traceInitTop(void* userp, VerilatedVcd* tracep) { traceInitSub0(userp, tracep); }
+template <class T_Trace>
+void VTWE::traceInitTop(void* userp, T_Trace* tracep) {
+    traceInitSub0(userp, tracep);
+}
 
-void VTWE::traceInitSub0(void* userp, VerilatedVcd* tracep) {
+template <class T_Trace>
+void VTWE::traceInitSub0(void* userp, T_Trace* tracep) {
     const uint32_t base = symsOf(userp)->base_code;
     for (const TracedName& t : kTracedNames) {
         if (t.elements == 1) {
@@ -351,14 +386,16 @@ void VTWE::traceInitSub0(void* userp, VerilatedVcd* tracep) {
 //======================================================================
 // Full sample: the first after opening, every code including the constants
 
-void VTWE::traceFullTop0(void* userp, VerilatedTraceBuffer<VerilatedVcdBuffer>* bufp) {
+template <class T_Buffer>
+void VTWE::traceFullTop0(void* userp, VerilatedTraceBuffer<T_Buffer>* bufp) {
     traceFullSub0(userp, bufp);
 }
 
-void VTWE::traceFullSub0(void* userp, VerilatedTraceBuffer<VerilatedVcdBuffer>* bufp) {
+template <class T_Buffer>
+void VTWE::traceFullSub0(void* userp, VerilatedTraceBuffer<T_Buffer>* bufp) {
     VTWE__Syms* const symsp = symsOf(userp);
     const VTWE& m = *symsp->top_instance;
-    twe::FullSample sample{bufp, symsp->base_code};
+    twe::FullSample<T_Buffer> sample{bufp, symsp->base_code};
     twe::sampleInitialGroup(m, sample);
     twe::sampleCombinationalGroup(m, sample);
     twe::sampleRisingEdgeGroup(m, sample);

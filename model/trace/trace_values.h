@@ -10,7 +10,7 @@
 #ifndef TWE_TRACE_VALUES_H_
 #define TWE_TRACE_VALUES_H_
 
-#include "verilated_vcd_c.h"
+#include "verilated_trace.h"
 
 #include "VTWE.h"
 #include "design_blocks.h"
@@ -19,11 +19,12 @@ namespace twe {
 
 // Writes the values of one sample into the writer's buffer: every value (a full sample),
 // or only those that differ from the ones last written, at one comparison each (a change
-// sample).
-template <bool Full>
+// sample). The buffer is the VCD or the FST writer's (T_Buffer VerilatedVcdBuffer or
+// VerilatedFstBuffer); both keep the old values the same way.
+template <bool Full, class T_Buffer>
 class Sample {
 public:
-    Sample(VerilatedVcd::Buffer* buffer, uint32_t baseCode)
+    Sample(VerilatedTraceBuffer<T_Buffer>* buffer, uint32_t baseCode)
         : m_buffer{buffer}
         , m_base{buffer->oldp(baseCode)} {}
 
@@ -65,12 +66,14 @@ public:
     }
 
 private:
-    VerilatedVcd::Buffer* const m_buffer;
+    VerilatedTraceBuffer<T_Buffer>* const m_buffer;
     uint32_t* const m_base;
 };
 
-using FullSample = Sample<true>;
-using ChangeSample = Sample<false>;
+template <class T_Buffer>
+using FullSample = Sample<true, T_Buffer>;
+template <class T_Buffer>
+using ChangeSample = Sample<false, T_Buffer>;
 
 //----------------------------------------------------------------------
 // Group 0: loop variables of the initial blocks (changed only by initial/settle)
@@ -175,7 +178,8 @@ VL_ATTR_ALWINLINE void samplePortGroup(const VTWE& m, Sample& s) {
 //----------------------------------------------------------------------
 // Parameters and constant nets: written by the full sample only
 
-inline void sampleConstants(FullSample& s) {
+template <class T_Buffer>
+void sampleConstants(FullSample<T_Buffer>& s) {
     static const VlWide<3> zero72{};
     s.idata(154, 16);       // KEY_WIDTH, VA48_CAM_NUM_OF_ENTRIES, RAS_SIZE
     s.sdata(155, kTweKey);  // TWE KEY

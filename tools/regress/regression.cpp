@@ -1,5 +1,7 @@
 #include "regression.h"
 
+#include <utility>
+
 #include "VTWE.h"
 #include "verilated.h"
 
@@ -17,8 +19,9 @@ std::string Failure::describe() const {
            + " (inputs: " + inputs.describe() + ")";
 }
 
-Regression::Regression(uint64_t seed)
-    : m_model{new VTWE{"TOP"}}
+Regression::Regression(uint64_t seed, TickObserver afterEveryTick)
+    : m_afterEveryTick{std::move(afterEveryTick)}
+    , m_model{new VTWE{"TOP"}}
     , m_traffic{seed} {
     applyInputs(*m_model, PortInputs{});
     m_model->clk = 0;
@@ -36,20 +39,25 @@ void Regression::halfCycle(bool clk) {
     m_model->clk = clk;
     m_model->eval_step();
     m_model->eval_end_step();
+    if (m_afterEveryTick) m_afterEveryTick(*m_model, m_tick);
+}
+
+void Regression::fallingEdge() {
+    m_inputs = m_traffic.next(m_shown);
+    if (VL_UNLIKELY(m_tick + 1 >= m_endCommandTick)) {
+        m_inputs.res_n = false;
+        m_inputs.lock = true;
+        m_inputs.unlock = true;
+    }
+    applyInputs(*m_model, m_inputs);
+    halfCycle(false);
 }
 
 std::optional<Failure> Regression::run(uint64_t lastTick,
                                        const std::function<void(uint64_t)>& progress) {
     while (m_tick + 2 <= lastTick && !Verilated::gotFinish()) {
         // Falling edge: new inputs; the outputs and state of the cycle settle and are checked.
-        m_inputs = m_traffic.next(m_shown);
-        if (VL_UNLIKELY(m_tick + 1 >= m_endCommandTick)) {
-            m_inputs.res_n = false;
-            m_inputs.lock = true;
-            m_inputs.unlock = true;
-        }
-        applyInputs(*m_model, m_inputs);
-        halfCycle(false);
+        fallingEdge();
         // An error stops the run here, before a $finish at the next edge would be the
         // runtime's second one (which exits the process with status 0).
         if (VL_UNLIKELY(Verilated::gotFinish())) break;
@@ -70,6 +78,17 @@ std::optional<Failure> Regression::run(uint64_t lastTick,
                        true};
     }
     return std::nullopt;
+}
+
+void Regression::continueUnchecked(uint64_t lastTick) {
+    while (m_tick < lastTick && !Verilated::gotFinish()) {
+        if (m_model->clk) {
+            fallingEdge();
+        } else {
+            halfCycle(true);
+            m_shown = readOutputs(*m_model);
+        }
+    }
 }
 
 void Regression::finishThroughTheDesign() {

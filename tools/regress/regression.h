@@ -31,8 +31,11 @@ struct Failure {
 
 class Regression {
 public:
+    // Called after the evaluation of every tick, from the first (a waveform samples it).
+    using TickObserver = std::function<void(VTWE& model, uint64_t tick)>;
+
     // Constructs the model; the runtime's command line must already be set.
-    explicit Regression(uint64_t seed);
+    explicit Regression(uint64_t seed, TickObserver afterEveryTick = {});
     ~Regression();
     Regression(const Regression&) = delete;
     Regression& operator=(const Regression&) = delete;
@@ -43,6 +46,9 @@ public:
     // `progress` is called every 2^20 ticks.
     std::optional<Failure> run(uint64_t lastTick,
                                const std::function<void(uint64_t tick)>& progress = {});
+    // After a failure: simulates on with the same traffic, unchecked, to tick `lastTick` or
+    // until the simulation ends, so that a waveform shows what followed.
+    void continueUnchecked(uint64_t lastTick);
     // Testing aid: from the first falling edge at or after `tick`, drive the design's
     // end-of-simulation command, which this run did not ask for.
     void driveEndCommandFrom(uint64_t tick) { m_endCommandTick = tick; }
@@ -58,7 +64,10 @@ public:
 
 private:
     void halfCycle(bool clk);
+    // The falling edge: the traffic's next inputs, evaluated.
+    void fallingEdge();
 
+    TickObserver m_afterEveryTick;
     VTWE* m_model;
     RandomTraffic m_traffic;
     ReferenceEngine m_reference;

@@ -29,7 +29,9 @@ VL_ATTR_WEAK double sc_time_stamp() {
 
 namespace twe_sc::detail {
 
-void useSystemCTime() {}
+void prepareRuntime() {
+    Verilated::threadContextp()->commandArgsAdd(0, static_cast<const char**>(nullptr));
+}
 
 void setLocalTime(double picoseconds) {
     g_localTime = picoseconds;

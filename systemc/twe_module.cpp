@@ -28,8 +28,7 @@ TweModule::TweModule(const sc_core::sc_module_name& name)
     , data_to_memory{"data_to_memory"}
     , data_to_memory_vld{"data_to_memory_vld"}
     , twe_active{"twe_active"}
-    , m_model{std::make_unique<VTWE>(basename())} {
-    detail::useSystemCTime();
+    , m_model{(detail::prepareRuntime(), std::make_unique<VTWE>(basename()))} {
     SC_METHOD(inputChanged);
     sensitive << clk << res_n << lock << unlock << key << virt_addr_in << virt_addr_in_vld
               << data_from_memory << data_from_memory_vld << mode << pte_root_addr;

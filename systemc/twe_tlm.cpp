@@ -52,9 +52,8 @@ TweTlm::TweTlm(const sc_core::sc_module_name& name, const sc_core::sc_time& cloc
     : sc_core::sc_module{name}
     , translate{"translate"}
     , memory{"memory"}
-    , m_model{std::make_unique<VTWE>(basename())}
+    , m_model{(detail::prepareRuntime(), std::make_unique<VTWE>(basename()))}
     , m_period{clockPeriod} {
-    detail::useSystemCTime();
     if (m_period == sc_core::SC_ZERO_TIME) {
         SC_REPORT_FATAL(kMessageType, "the clock period must be longer than zero");
     }

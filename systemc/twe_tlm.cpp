@@ -195,13 +195,11 @@ void TweTlm::readPageTable(Walk& walk, uint64_t address, uint64_t cycle) {
     walk.answerCycle = std::max(cycle + 1, firstCycleAtOrAfter(sc_core::sc_time_stamp() + delay));
 }
 
-// The engine drops a finished or failed request in one cycle and is idle after it.
+// The request is dropped for one cycle, after which the engine is idle. The address stays
+// on the bus, and memory keeps its last entry there, as a requester and a memory do.
 void TweTlm::withdrawRequest() {
-    VTWE& m = *m_model;
-    m.virt_addr_in = 0;
-    m.virt_addr_in_vld = 0;
-    m.data_from_memory = 0;
-    m.data_from_memory_vld = 0;
+    m_model->virt_addr_in_vld = 0;
+    m_model->data_from_memory_vld = 0;
     runCycle();
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,238 @@ INSTANTIATE_TEST_SUITE_P(
                       TrafficCase{"TwoRequestersWaitingMemory", 3, 2, true, false, 1500},
                       TrafficCase{"ThreeRequesters", 4, 3, false, false, 1000}),
     [](const ::testing::TestParamInfo<TrafficCase>& info) { return info.param.name; });
+
+//======================================================================
+// Time
+
+// A platform whose requester starts at `start` and runs `script`, then the checks.
+void runPlatform(uint64_t salt, const std::function<void(Platform&, Requester&)>& script,
+                 const std::function<void(Platform&)>& afterwards = {}) {
+    Platform p{salt};
+    Requester r{"cpu"};
+    r.socket.bind(p.engine.translate);
+    r.script = [&](Requester& self) { script(p, self); };
+    sc_core::sc_start();
+    if (afterwards) afterwards(p);
+}
+
+struct TimingCase {
+    const char* name;
+    sc_time latency;      // of every page-table read
+    bool memoryWaits;     // waited for in the memory instead of annotated
+    uint64_t readCycles;  // cycles from a read to its answer: the latency in whole cycles
+};
+
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name; }
+
+class TlmTiming : public ::testing::TestWithParam<TimingCase> {};
+
+// A walk: the request cycle, the read shown the cycle after, each answer `readCycles`
+// after its read and the next read the cycle after the answer, the address in the cycle
+// after the last answer. A hit shows the address in the cycle after the request. The
+// response is annotated at the end of that cycle, and the engine drops the request in
+// the next one.
+TEST_P(TlmTiming, AnswersAtTheEndOfTheResultCycle) {
+    const TimingCase c = GetParam();
+    const auto result = inSystemC([&] {
+        runPlatform(
+            c.readCycles,
+            [&](Platform& p, Requester& r) {
+                p.memory.latency = [&] { return c.latency; };
+                p.memory.waitsForLatency = [&] { return c.memoryWaits; };
+                ASSERT_TRUE(p.engine.unlock(kKey));
+                sc_core::wait(kPeriod * 100);
+                const uint64_t walkCycles = 4 * c.readCycles + 6;
+
+                const sc_time missStart = sc_core::sc_time_stamp();
+                const Answer miss = r.translate(0x123456789affULL);
+                ASSERT_EQ(miss.status, tlm::TLM_OK_RESPONSE) << p.engine.lastError();
+                EXPECT_FALSE(miss.info.hit);
+                EXPECT_EQ(miss.info.cycles, walkCycles);
+                EXPECT_EQ(sc_core::sc_time_stamp() - missStart,
+                          kPeriod * static_cast<double>(walkCycles));
+
+                const sc_time hitStart = sc_core::sc_time_stamp();
+                const Answer hit = r.translate(0x123456789a00ULL);
+                ASSERT_EQ(hit.status, tlm::TLM_OK_RESPONSE) << p.engine.lastError();
+                EXPECT_TRUE(hit.info.hit);
+                EXPECT_EQ(hit.info.cycles, 2U);
+                EXPECT_EQ(hit.physAddr, (miss.physAddr & ~0xFFFULL) | 0xa00);
+                EXPECT_EQ(sc_core::sc_time_stamp() - hitStart, kPeriod * 3);  // 1 to drop the miss
+            },
+            [](Platform& p) { EXPECT_EQ(p.firstDifference, ""); });
+    });
+    EXPECT_TRUE(result.exited(0)) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MemoryLatency, TlmTiming,
+    ::testing::Values(TimingCase{"Zero", SC_ZERO_TIME, false, 1},
+                      TimingCase{"OneCycle", kPeriod, false, 1},
+                      TimingCase{"PartOfACycleRoundsUp", kPeriod * 2.5, false, 3},
+                      TimingCase{"TenCycles", kPeriod * 10, false, 10},
+                      TimingCase{"TenCyclesWaited", kPeriod * 10, true, 10}),
+    [](const ::testing::TestParamInfo<TimingCase>& info) { return info.param.name; });
+
+//======================================================================
+// Errors
+
+std::string hex(uint64_t value) {
+    std::ostringstream text;
+    text << "0x" << std::hex << value;
+    return text.str();
+}
+
+class TlmMemoryError : public ::testing::TestWithParam<int> {};
+
+// The walk ends at the failed read with an error response and a message; the engine is
+// idle again and walks the page anew (the failed walk left no cache entry).
+TEST_P(TlmMemoryError, EndsTheTranslationAndLeavesTheEngineIdle) {
+    const int level = GetParam();
+    const uint64_t va = 0x123456789affULL;
+    std::string expected;
+    const auto result = inSystemC([&] {
+        runPlatform(7, [&](Platform& p, Requester& r) {
+            p.memory.latency = [] { return kPeriod * 3; };
+            p.memory.failingRead = level;
+            ASSERT_TRUE(p.engine.unlock(kKey));
+            const Answer failed = r.translate(va);
+            EXPECT_EQ(failed.status, tlm::TLM_GENERIC_ERROR_RESPONSE);
+            ASSERT_EQ(p.memory.reads.size(), static_cast<size_t>(level + 1));
+            expected = "translation of " + hex(va) + ": the page-table read at "
+                       + hex(p.memory.reads.back()) + " (level " + std::to_string(level)
+                       + ") was answered with TLM_ADDRESS_ERROR_RESPONSE";
+            EXPECT_EQ(p.engine.lastError(), expected);
+            std::printf("message: %s\n", p.engine.lastError().c_str());
+
+            const Answer again = r.translate(va);
+            EXPECT_EQ(again.status, tlm::TLM_OK_RESPONSE) << p.engine.lastError();
+            EXPECT_FALSE(again.info.hit);
+            EXPECT_EQ(again.info.pageTableReads, 4U);
+            EXPECT_EQ(p.engine.stats().errors, 1U);
+            EXPECT_EQ(p.firstDifference, "");
+        });
+    });
+    ASSERT_TRUE(result.exited(0)) << result.output;
+    EXPECT_NE(result.output.find("Warning: twe_tlm: TOP: translation of " + hex(va)
+                                 + ": the page-table read at "),
+              std::string::npos)
+        << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Level, TlmMemoryError, ::testing::Values(0, 1, 2, 3));
+
+TEST(TlmLocked, RequestEndsAtOnceWithAnErrorUntilUnlocked) {
+    const auto result = inSystemC([&] {
+        runPlatform(7, [&](Platform& p, Requester& r) {
+            const Answer refused = r.translate(0x1000);
+            EXPECT_EQ(refused.status, tlm::TLM_GENERIC_ERROR_RESPONSE);
+            EXPECT_EQ(refused.delay, SC_ZERO_TIME);
+            EXPECT_EQ(p.engine.lastError(),
+                      "translation of 0x1000 requested while the engine is locked");
+            EXPECT_EQ(p.memory.reads.size(), 0U);
+            EXPECT_FALSE(p.engine.unlock(kKey ^ 0x8000));
+            EXPECT_TRUE(p.engine.unlock(kKey));
+            EXPECT_EQ(r.translate(0x1000).status, tlm::TLM_OK_RESPONSE);
+            EXPECT_TRUE(p.engine.lock());
+            EXPECT_EQ(r.translate(0x1000).status, tlm::TLM_GENERIC_ERROR_RESPONSE);
+            EXPECT_EQ(p.engine.stats().errors, 2U);
+            EXPECT_EQ(p.firstDifference, "");
+        });
+    });
+    ASSERT_TRUE(result.exited(0)) << result.output;
+    EXPECT_NE(result.output.find("Warning: twe_tlm: TOP: translation of 0x1000 requested while "
+                                 "the engine is locked"),
+              std::string::npos)
+        << result.output;
+}
+
+struct BadRequest {
+    const char* name;
+    tlm::tlm_command command;
+    unsigned length;
+    uint64_t address;
+    tlm::tlm_response_status status;
+    const char* message;
+};
+
+void PrintTo(const BadRequest& c, std::ostream* os) { *os << c.name; }
+
+class TlmBadRequest : public ::testing::TestWithParam<BadRequest> {};
+
+TEST_P(TlmBadRequest, IsRefusedWithItsStatus) {
+    const BadRequest c = GetParam();
+    const auto result = inSystemC([&] {
+        runPlatform(7, [&](Platform& p, Requester& r) {
+            ASSERT_TRUE(p.engine.unlock(kKey));
+            const uint64_t cyclesBefore = p.engine.stats().cycles;
+            EXPECT_EQ(r.translate(c.address, c.command, c.length).status, c.status);
+            EXPECT_EQ(p.engine.lastError(), c.message);
+            EXPECT_EQ(p.engine.stats().cycles, cyclesBefore);  // the engine never saw it
+        });
+    });
+    EXPECT_TRUE(result.exited(0)) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, TlmBadRequest,
+    ::testing::Values(
+        BadRequest{"Write", tlm::TLM_WRITE_COMMAND, 8, 0x1000, tlm::TLM_COMMAND_ERROR_RESPONSE,
+                   "translation request for 0x1000: not a read"},
+        BadRequest{"FourBytes", tlm::TLM_READ_COMMAND, 4, 0x1000, tlm::TLM_BURST_ERROR_RESPONSE,
+                   "translation request for 0x1000: the physical address needs 8 bytes of "
+                   "data, not 4"},
+        BadRequest{"WiderThan48Bits", tlm::TLM_READ_COMMAND, 8, 1ULL << 48,
+                   tlm::TLM_ADDRESS_ERROR_RESPONSE,
+                   "translation request for 0x1000000000000: virtual addresses have 48 bits"}),
+    [](const ::testing::TestParamInfo<BadRequest>& info) { return info.param.name; });
+
+// Faults planted in the model: after the engine's `answers`-th memory answer its next
+// state is forced, so that it stops walking or walks on past the last level. The wrapper
+// ends the request instead of waiting for ever.
+struct StuckCase {
+    const char* name;
+    unsigned answers;
+    uint8_t nextState;  // TWE STATE encoding: 2 reads level 1 (from the entry still on the
+                        // bus, the last level's), 7 locked
+    const char* message;
+};
+
+void PrintTo(const StuckCase& c, std::ostream* os) { *os << c.name; }
+
+class TlmStuckEngine : public ::testing::TestWithParam<StuckCase> {};
+
+TEST_P(TlmStuckEngine, IsReportedAsLongerThanAWalk) {
+    const StuckCase c = GetParam();
+    const auto result = inSystemC([&] {
+        runPlatform(7, [&](Platform& p, Requester& r) {
+            ASSERT_TRUE(p.engine.unlock(kKey));
+            unsigned answers = 0;
+            p.engine.observeCycles([&](VTWE& model) {
+                answers += model.data_from_memory_vld;
+                if (model.data_from_memory_vld && answers == c.answers) {
+                    model.TWE.NEXT_STATE = c.nextState;
+                }
+            });
+            const Answer answer = r.translate(0x123456789affULL);
+            EXPECT_EQ(answer.status, tlm::TLM_GENERIC_ERROR_RESPONSE);
+            EXPECT_EQ(p.engine.lastError(), c.message);
+        });
+    });
+    EXPECT_TRUE(result.exited(0)) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, TlmStuckEngine,
+    ::testing::Values(StuckCase{"StopsAfterAnAnswer", 2, 7,
+                                "translation of 0x123456789aff takes longer than a walk can "
+                                "take: after 2 page-table reads the engine shows neither a "
+                                "read nor a result"},
+                      StuckCase{"ReadsAFifthLevel", 4, 2,
+                                "translation of 0x123456789aff takes longer than a walk can "
+                                "take: the engine reads a fifth page-table entry, at "
+                                "0x5808367c6688"}),
+    [](const ::testing::TestParamInfo<StuckCase>& info) { return info.param.name; });
 
 }  // namespace
 

@@ -53,7 +53,8 @@ TweTlm::TweTlm(const sc_core::sc_module_name& name, const sc_core::sc_time& cloc
     , translate{"translate"}
     , memory{"memory"}
     , m_model{(detail::prepareRuntime(), std::make_unique<VTWE>(basename()))}
-    , m_period{clockPeriod} {
+    , m_period{clockPeriod}
+    , m_periodPicoseconds{clockPeriod / sc_core::sc_time{1, sc_core::SC_PS}} {
     if (m_period == sc_core::SC_ZERO_TIME) {
         SC_REPORT_FATAL(kMessageType, "the clock period must be longer than zero");
     }
@@ -74,21 +75,25 @@ void TweTlm::b_transport(tlm::tlm_generic_payload& trans, sc_core::sc_time& dela
 }
 
 bool TweTlm::checkRequest(tlm::tlm_generic_payload& trans) {
-    const std::string what = "translation request for " + hex(trans.get_address());
+    const auto refuse = [&](tlm::tlm_response_status status, const std::string& why) {
+        fail(trans, status, "translation request for " + hex(trans.get_address()) + ": " + why);
+        return false;
+    };
     if (trans.get_command() != tlm::TLM_READ_COMMAND) {
-        fail(trans, tlm::TLM_COMMAND_ERROR_RESPONSE, what + ": not a read");
-    } else if (trans.get_data_length() != 8 || trans.get_streaming_width() < 8) {
-        fail(trans, tlm::TLM_BURST_ERROR_RESPONSE,
-             what + ": the physical address needs 8 bytes of data, not "
-                 + std::to_string(trans.get_data_length()));
-    } else if (trans.get_byte_enable_ptr()) {
-        fail(trans, tlm::TLM_BYTE_ENABLE_ERROR_RESPONSE, what + ": byte enables are not supported");
-    } else if (trans.get_address() > kAddressMask) {
-        fail(trans, tlm::TLM_ADDRESS_ERROR_RESPONSE, what + ": virtual addresses have 48 bits");
-    } else {
-        return true;
+        return refuse(tlm::TLM_COMMAND_ERROR_RESPONSE, "not a read");
     }
-    return false;
+    if (trans.get_data_length() != 8 || trans.get_streaming_width() < 8) {
+        return refuse(tlm::TLM_BURST_ERROR_RESPONSE,
+                      "the physical address needs 8 bytes of data, not "
+                          + std::to_string(trans.get_data_length()));
+    }
+    if (trans.get_byte_enable_ptr()) {
+        return refuse(tlm::TLM_BYTE_ENABLE_ERROR_RESPONSE, "byte enables are not supported");
+    }
+    if (trans.get_address() > kAddressMask) {
+        return refuse(tlm::TLM_ADDRESS_ERROR_RESPONSE, "virtual addresses have 48 bits");
+    }
+    return true;
 }
 
 void TweTlm::translateAddress(tlm::tlm_generic_payload& trans, sc_core::sc_time& delay) {
@@ -285,7 +290,7 @@ void TweTlm::startAt(const sc_core::sc_time& time) {
 
 TweTlm::Shown TweTlm::runCycle() {
     VTWE& m = *m_model;
-    const double fallingEdge = timeOfCycle(m_cycle) / sc_core::sc_time{1, sc_core::SC_PS};
+    const double fallingEdge = static_cast<double>(m_cycle) * m_periodPicoseconds;
     detail::setLocalTime(fallingEdge);
     m.clk = 0;
     m.eval_step();
@@ -293,7 +298,7 @@ TweTlm::Shown TweTlm::runCycle() {
     if (m_observer) m_observer(m);
     const Shown shown{m.phys_addr_out_vld && m.twe_active, m.phys_addr_out,
                       m.data_to_memory_vld != 0, m.data_to_memory};
-    detail::setLocalTime(fallingEdge + m_period / sc_core::sc_time{2, sc_core::SC_PS});
+    detail::setLocalTime(fallingEdge + m_periodPicoseconds / 2);
     m.clk = 1;
     m.eval_step();
     m.eval_end_step();

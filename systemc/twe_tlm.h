@@ -140,7 +140,8 @@ private:
 
     std::unique_ptr<VTWE> m_model;
     sc_core::sc_time m_period;
-    uint64_t m_cycle = 0;  // the next cycle to run; cycle c's falling edge is at c * period
+    double m_periodPicoseconds;  // the runtime's time unit
+    uint64_t m_cycle = 0;        // the next cycle to run; cycle c's falling edge is at c * period
     bool m_poweredUp = false;
     bool m_busy = false;  // a request is in progress (in a page-table read that waits)
     sc_core::sc_event m_free;

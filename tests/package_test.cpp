@@ -15,6 +15,7 @@ namespace {
 struct Example {
     const char* name;     // directory below examples/
     const char* program;  // what it builds
+    bool systemc;         // runs SystemC threads
 };
 
 void PrintTo(const Example& e, std::ostream* os) { *os << e.name; }
@@ -44,16 +45,22 @@ TEST_P(InstalledPackage, BuildsAndRunsTheExample) {
     ASSERT_NO_FATAL_FAILURE(step({TWE_CMAKE, "--build", build}, dir));
 
     setenv("SC_COPYRIGHT_MESSAGE", "DISABLE", 1);
-    const twe_test::ChildResult run = twe_test::runProgram(build + "/" + example.program, {}, dir);
+    // In a sanitizer build, LeakSanitizer's scan at exit faults on the guard pages of
+    // SystemC's thread stacks; the address and undefined-behaviour checks stay on.
+    const twe_test::ChildResult run =
+        twe_test::runProgram(build + "/" + example.program, {}, dir, [&] {
+            if (example.systemc) setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+        });
     ASSERT_TRUE(run.exited(0)) << run.output;
     EXPECT_EQ(run.output, twe_test::readFile(source + "/expected_output.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, InstalledPackage,
-                         ::testing::Values(Example{"consumer", "translate"}
+                         ::testing::Values(Example{"consumer", "translate", false}
 #ifdef TWE_WITH_SYSTEMC
                                            ,
-                                           Example{"systemc", "signals"}, Example{"tlm", "platform"}
+                                           Example{"systemc", "signals", true},
+                                           Example{"tlm", "platform", true}
 #endif
                                            ),
                          [](const ::testing::TestParamInfo<Example>& info) {

@@ -4,9 +4,10 @@
 // and the model's speed is given in ticks (half clock periods) per second. TLM: a
 // requester thread asks the wrapper for translations of pages from a pool larger than the
 // cache (hits and walks), and a memory target answers the engine's page-table reads from
-// twe_regress's page tables after a latency. Each run gives the wall time per translation;
-// the model ticks it evaluated, at the raw speed, show what of that time is the model's
-// and what is the wrapper's and the SystemC kernel's. Medians of the runs are printed.
+// twe_regress's page tables after a latency. Each run gives the wall time per translation
+// and the model ticks it evaluated; their rate against the raw model's shows what the
+// wrapper and the SystemC kernel add (ticks spent waiting on memory are cheaper than the
+// random traffic's, so long latencies can make the ratio less than 1). Medians are printed.
 //
 //   twe_tlm_bench [--translations N] [--latency CYCLES] [--ticks N] [--runs R]
 
@@ -250,13 +251,12 @@ int sc_main(int argc, char* argv[]) {
     const RunResult& last = requester.results.back();
     const double ticksPerTranslation = 2.0 * static_cast<double>(last.cycles) / last.translations;
     const double tlmNs = median(nsPerTranslation);
-    const double modelNs = ticksPerTranslation / rawRate * 1e9;
     std::printf("raw model (median of %d runs of %" PRIu64 " ticks): %.3f million ticks/s\n",
                 options.runs, options.ticks, rawRate / 1e6);
     std::printf("TLM (median of %d runs, read latency %" PRIu64
-                " cycles): %.1f ns per translation; its %.1f ticks take %.1f ns at the raw "
-                "speed, the wrapper and kernel %.1f ns\n",
-                options.runs, options.latency, tlmNs, ticksPerTranslation, modelNs,
-                tlmNs - modelNs);
+                " cycles): %.1f ns per translation of %.1f ticks: %.3f million ticks/s, "
+                "%.2f times the raw model's time for as many ticks\n",
+                options.runs, options.latency, tlmNs, ticksPerTranslation,
+                ticksPerTranslation / tlmNs * 1e3, tlmNs * rawRate / ticksPerTranslation / 1e9);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }

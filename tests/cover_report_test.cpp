@@ -747,6 +747,13 @@ TEST(CoverReportHelp, NamesTheExitStatuses) {
     EXPECT_NE(run.result.output.find("Exit status: 0 when the report is printed; 1 when"),
               std::string::npos)
         << run.result.output;
+    EXPECT_NE(run.result.output.find("3 when --check-closure finds the coverage short of closure"),
+              std::string::npos)
+        << run.result.output;
+    EXPECT_NE(run.result.output.find("  --zero-points FILE  the points that stay at zero and why "
+                                     "(default: " TWE_ZERO_POINTS_FILE ")"),
+              std::string::npos)
+        << run.result.output;
 }
 
 // Files the report must refuse: bad.dat, made from the scenario's coverage file by an edit

@@ -191,19 +191,18 @@ INSTANTIATE_TEST_SUITE_P(
                         "+verilator+rand+reset+2", "+verilator+seed+77"}}),
     [](const auto& info) { return std::string{info.param.name}; });
 
-// Without +verilator+seed, random start-up values differ from run to run; the run draws
-// their seed itself and the command that repeats it names it.
+// Random start-up values come from the seed, so the command that repeats a failure
+// repeats them too: the same output, coverage and failure.
 TEST(FailureWaveform, RandomStartUpValuesAreRepeated) {
     const std::string dir = twe_test::makeTempDir();
-    const ChildResult run = regress(
-        {"--ticks", "30000", "--flip-cache-tag-at", "10001", "+verilator+rand+reset+2"}, dir);
+    const ChildResult run = regress({"--ticks", "30000", "--flip-cache-tag-at", "10001"}, dir);
     ASSERT_TRUE(run.exited(1)) << run.output;
+    EXPECT_NE(run.output.find("\n  start-up values   random, runtime seed "), std::string::npos)
+        << run.output;
     const size_t reproduce = run.output.find("\nreproduce: ");
     ASSERT_NE(reproduce, std::string::npos) << run.output;
     const std::string command =
         run.output.substr(reproduce + 12, run.output.size() - reproduce - 13);
-    EXPECT_NE(command.find(" +verilator+rand+reset+2 +verilator+seed+"), std::string::npos)
-        << command;
     EXPECT_NE(run.output.find("\nwaveform of ticks 9002 to 10022: logs/seed1.fst\n"),
               std::string::npos)
         << run.output;

@@ -14,10 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <numeric>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -40,8 +40,12 @@ const char* const kUsage =
     "Drives the TWE model with constrained-random traffic and checks every clock cycle\n"
     "against a reference model of the engine.\n"
     "\n"
-    "  --seed N             seed of the traffic generator (default 1); a seed repeats a run\n"
-    "  --ticks N            ticks to simulate, two per clock cycle (default 1000000)\n"
+    "  --seed N             seed of the run (default 1): the traffic and the design's\n"
+    "                       start-up values; a seed repeats a run exactly\n"
+    "  --ticks N            ticks to simulate, at least 1 (default 1000000): tick 1 is the\n"
+    "                       start-up evaluation, then each clock cycle takes two, its\n"
+    "                       falling edge (even ticks: new inputs, the cycle checked) and\n"
+    "                       its rising edge; the run ends with tick N\n"
     "  --coverage-file PATH where to write the run's coverage (default logs/coverage.dat);\n"
     "                       its directory must exist, and PATH be a regular file or new.\n"
     "                       The file is replaced whole, after the run, or left as it was\n"
@@ -71,7 +75,10 @@ const char* const kUsage =
     "  --flip-cache-tag-at TICK\n"
     "                       testing aid: after tick TICK, flip one tag bit of cache entry 0\n"
     "                       in the model, as a faulty design would (the scoreboard fails)\n"
-    "  +verilator+...       runtime options, e.g. +verilator+rand+reset+2 +verilator+seed+5\n"
+    "  +verilator+...       runtime options. The start-up values are random (reset policy\n"
+    "                       2) from a runtime seed that --seed gives; +verilator+seed+N\n"
+    "                       sets another, +verilator+rand+reset+0 (all zeros) or +1 (all\n"
+    "                       ones) another policy. The summary says which values a run had\n"
     "\n"
     "Every clock cycle's outputs and the design's state are checked. The output paths (the\n"
     "coverage file, the window, the +trace waveform) are checked before the run starts.\n"
@@ -173,6 +180,7 @@ Options parseOptions(int argc, char** argv) {
             options.seed = parseCount(arg, value);
         } else if (arg == "--ticks") {
             options.ticks = parseCount(arg, value);
+            if (options.ticks == 0) usageError("--ticks needs at least 1 tick");
         } else if (arg == "--coverage-file") {
             if (!value || !*value) usageError(arg + " needs a path");
             options.coverageFile = value;
@@ -250,14 +258,42 @@ void printCorners(const twe_regress::TrafficStats& t) {
                 r[7], r[8]);
 }
 
-void printSummary(const Options& options, const twe_regress::Regression& run,
+// The design's start-up values come from the seed: random (reset policy 2) from a runtime
+// seed of the run's own. The runtime reads +verilator+rand+reset+N and +verilator+seed+N
+// on the command line afterwards, which choose others.
+void chooseStartUpValues(uint64_t seed) {
+    Verilated::randReset(2);
+    Verilated::randSeed(twe_regress::startUpSeed(seed));
+}
+
+// The start-up values the run had, and what repeats them.
+std::string startUpValuesText(uint64_t seed) {
+    if (Verilated::randReset() == 0) return "all zeros (+verilator+rand+reset+0)";
+    if (Verilated::randReset() == 1) return "all ones (+verilator+rand+reset+1)";
+    const int runtimeSeed = Verilated::randSeed();
+    const std::string text = "random, runtime seed " + std::to_string(runtimeSeed);
+    if (runtimeSeed == twe_regress::startUpSeed(seed)) return text + " (from --seed)";
+    return text + " (+verilator+seed+" + std::to_string(runtimeSeed) + ")";
+}
+
+// twe_regress makes logs/ only when it writes there.
+bool inLogs(const std::string& path) {
+    return std::filesystem::path{path}.parent_path().lexically_normal() == "logs";
+}
+
+// `ticksRun`: the ticks of traffic, before the design's end command of --finish.
+void printSummary(const Options& options, const twe_regress::Regression& run, uint64_t ticksRun,
                   const std::optional<twe_regress::Failure>& failure, bool passed) {
     const twe_regress::EngineStats& e = run.engine();
     const twe_regress::TrafficStats& t = run.traffic();
     const uint64_t withdrawnInWalk =
         e.withdrawnInWalk[0] + e.withdrawnInWalk[1] + e.withdrawnInWalk[2] + e.withdrawnInWalk[3];
-    std::printf("twe_regress: seed %" PRIu64 ", %" PRIu64 " ticks of %" PRIu64 "\n", options.seed,
-                run.ticks(), options.ticks);
+    std::printf("twe_regress: seed %" PRIu64 ", %" PRIu64 " ticks of %" PRIu64, options.seed,
+                ticksRun, options.ticks);
+    if (run.ticks() > ticksRun) {
+        std::printf(", then the design's end command: ended at tick %" PRIu64, run.ticks());
+    }
+    std::printf("\n  start-up values   %s\n", startUpValuesText(options.seed).c_str());
     std::printf("  requests          %10" PRIu64 "  (%" PRIu64 " raised while locked)\n",
                 t.requests, t.requestsWhileLocked);
     std::printf("  translations      %10" PRIu64 "  cache hits %" PRIu64 ", walks %" PRIu64 "\n",
@@ -286,17 +322,6 @@ void printSummary(const Options& options, const twe_regress::Regression& run,
 
 //======================================================================
 // The waveform of a failure
-
-// Under random start-up values (+verilator+rand+reset+2) without +verilator+seed the
-// runtime would draw other values in every run; one seed is drawn here instead, so that a
-// replay starts from the same values. Returns the argument that names it.
-std::optional<std::string> pinRandomStartupSeed() {
-    VerilatedContext* const context = Verilated::threadContextp();
-    if (context->randReset() != 2 || context->randSeed() != 0) return std::nullopt;
-    const int seed = static_cast<int>(std::random_device{}() & 0x7fffffff) | 1;
-    context->randSeed(seed);
-    return "+verilator+seed+" + std::to_string(seed);
-}
 
 // The window around a failure: the ticks before it, and a few after where the simulation
 // goes on.
@@ -359,16 +384,17 @@ double sc_time_stamp() { return static_cast<double>(twe_regress::currentTick());
 int main(int argc, char** argv) {
     twe_tools::protectStandardStreams();
     const Options options = parseOptions(argc, argv);
-    Verilated::randReset(0);  // +verilator+rand+reset+N on the command line overrides
+    chooseStartUpValues(options.seed);
     Verilated::traceEverOn(true);
     Verilated::commandArgs(argc, argv);
-    Verilated::mkdir("logs");
+    const std::string windowFile = options.windowFile();
+    if ((options.writeCoverage && inLogs(options.coverageFile))
+        || (options.wholeRunTrace && inLogs(VTWE::kWaveformFile)) || inLogs(windowFile))
+        Verilated::mkdir("logs");
     twe_regress::RunCommand repeat{argv[0], options.repeatArgs};
-    if (const auto seedArg = pinRandomStartupSeed()) repeat.args.push_back(*seedArg);
     twe_tools::requireWritableOutputs("twe_regress",
                                       options.writeCoverage ? options.coverageFile : "",
                                       options.wholeRunTrace ? VTWE::kWaveformFile : "");
-    const std::string windowFile = options.windowFile();
     const std::string windowProblem = twe_tools::replacedFileProblem(windowFile);
     if (!windowProblem.empty()) {
         std::fprintf(stderr, "twe_regress: cannot write %s: %s\n", windowFile.c_str(),
@@ -399,6 +425,7 @@ int main(int argc, char** argv) {
     const auto failure = run.run(options.ticks, progress);
     if (showProgress) std::fputs("\r\033[K", stderr);
     if (failure) std::printf("%s\n", failure->describe().c_str());
+    const uint64_t ticksRun = run.ticks();
     if (!failure && options.finish) run.finishThroughTheDesign();
     run.model().closeTrace();  // a waveform that lost its last writes fails the run too
 
@@ -411,7 +438,7 @@ int main(int argc, char** argv) {
     if (window && !failure) waveform = finishWindow(*window);
     const bool windowWritten = failure || !window || !waveform.empty();
     const bool passed = !failure && !Verilated::gotError() && coverageWritten && windowWritten;
-    printSummary(options, run, failure, passed);
+    printSummary(options, run, ticksRun, failure, passed);
     std::optional<twe_regress::RunCommand> repeatFailure;
     if (failure && window) {
         const uint64_t after = failure->tick + kTicksAfterFailure;

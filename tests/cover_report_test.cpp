@@ -162,6 +162,57 @@ Edit countingOnly(size_t number, const std::string& count) {
     };
 }
 
+// Every record's count set to what `count` gives for the record's line.
+Edit everyCount(const std::function<const char*(const std::string& line)>& count) {
+    return [=](const std::string& text) {
+        std::vector<std::string> lines = linesOf(text);
+        for (size_t i = 1; i < lines.size(); ++i)
+            lines[i] = recordWithCount(lines[i], count(lines[i]));
+        return joined(lines);
+    };
+}
+
+// The keys of the points that no run counts, as the project's zero-points file lists them.
+const char* const kNeverCounted[] = {
+    "\1f\2RAS.sv\1l\002114\1n\0023\1page\2v_branch/RAS__KQ4\1o\2if\1",
+    "\1f\2RAS.sv\1l\002243\1n\0025\1page\2v_branch/STACK__D30_N10\1o\2if\1",
+    "\1f\2RAS.sv\1l\002244\1n\0025\1page\2v_branch/STACK__D30_N10\1o\2if\1",
+    "\1f\2RAS.sv\1l\002245\1n\0027\1page\2v_branch/STACK__D30_N10\1o\2if\1",
+    "\1f\2RAS.sv\1l\002245\1n\0028\1page\2v_branch/STACK__D30_N10\1o\2else\1",
+    "\1f\2TWE.sv\1l\002416\1n\0025\1page\2v_branch/CAM__D48_N10_T24\1o\2if\1"};
+
+bool holdsAny(const std::string& line, const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+        if (line.find(key) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Every point counted once, but those that no run counts.
+std::string closedCoverage(const std::string& scenario) {
+    const std::vector<std::string> never{std::begin(kNeverCounted), std::end(kNeverCounted)};
+    return everyCount(
+        [never](const std::string& line) { return holdsAny(line, never) ? "0" : "1"; })(scenario);
+}
+
+// The closed coverage with some toggle points never counted, a few start-up ones among
+// them (all of a net, some bits of another), and one point that no run counts counted.
+std::string openCoverage(const std::string& scenario) {
+    std::vector<std::string> zero{"\1o\2clk\1h\2TOP.TWE'", "\1o\2key[0]\1h\2TOP.TWE'",
+                                  "\1o\2ras_out_addr_int[47]\1", "\1o\2ras_out_addr_int[3]\1"};
+    for (int bit = 0; bit <= 3; ++bit) {
+        zero.push_back("\1o\2HEAD_PLUS_1[" + std::to_string(bit)
+                       + "]\1h\2TOP.TWE.RAS16X48_K32.RAS_STACK'");
+    }
+    for (int bit = 40; bit <= 45; ++bit)
+        zero.push_back("\1o\2ras_out_addr_int[" + std::to_string(bit) + "]\1");
+    const std::vector<std::string> never{std::begin(kNeverCounted) + 1, std::end(kNeverCounted)};
+    return everyCount([=](const std::string& line) {
+        if (line.find(kNeverCounted[0]) != std::string::npos) return "3";
+        return holdsAny(line, zero) || holdsAny(line, never) ? "0" : "1";
+    })(scenario);
+}
+
 // A source of `lines` lines, line n reading "step(n); // name" behind tabs and blanks.
 std::string numberedSource(const std::string& name, int lines) {
     std::string text;
@@ -188,8 +239,12 @@ const char* const kBranch222 = "\1f\2TWE.sv\1l\002222\1n\0022\1page\2v_branch/TW
 //   for twe_cover_report: the scenario's coverage (scenario.dat); a second run that counts
 //   nothing but TWE.sv:222:2, which the scenario never does (second.dat); the scenario with
 //   the largest count there is on its first record (largest.dat) and with the instance
-//   named SIM instead of TOP (renamed.dat); numbered sources (text/); and text/TWE.sv cut
-//   to 300 lines with a directory where RAS.sv should be (short/);
+//   named SIM instead of TOP (renamed.dat); every point counted but those that no run
+//   counts (closed.dat), and that with a few toggle points left at zero and one that no
+//   run counts counted (open.dat); numbered sources (text/); and text/TWE.sv cut to 300
+//   lines with a directory where RAS.sv should be (short/); a zero-points file that gives
+//   one point a reason (one-reason.txt), and one naming a net the model does not have
+//   (bad-zero.txt);
 //   for coverage-html: a small coverage file (a.dat) on small sources (src/);
 // an empty directory (empty/) and a build directory (build/).
 class CoverageFixture {
@@ -202,6 +257,12 @@ public:
                             countingOnly(lineWith(scenario, kBranch222), "2")(scenario));
         twe_test::writeFile(dir_ + "/largest.dat", withCount(2, kLargestCount)(scenario));
         twe_test::writeFile(dir_ + "/renamed.dat", replaceAll(scenario, "\2TOP.", "\2SIM."));
+        twe_test::writeFile(dir_ + "/closed.dat", closedCoverage(scenario));
+        twe_test::writeFile(dir_ + "/open.dat", openCoverage(scenario));
+        twe_test::writeFile(dir_ + "/one-reason.txt",
+                            "never: the scan\n    branch TWE.sv:416:5 if TWE.VA48_CAM\n");
+        twe_test::writeFile(dir_ + "/bad-zero.txt",
+                            "# no such net\nstart-up: why\n    toggle TWE.VA48_CAM clock\n");
         twe_test::writeFile(dir_ + "/a.dat", firstRun());
         for (const char* sub : {"src", "text", "short/RAS.sv", "empty", "build"})
             fs::create_directories(dir_ + "/" + sub);
@@ -288,42 +349,157 @@ struct ReportCase {
 
 void PrintTo(const ReportCase& test, std::ostream* out) { *out << test.name; }
 
-// The scenario's report with the project's sources, as twe_cover_report has always printed it.
-const std::string kScenarioReport =
-    "branch     62 of    78 points counted (79.5%)\n"
-    "line       33 of    33 points counted (100.0%)\n"
-    "toggle    389 of  1165 points counted (33.4%)\n"
-    "line and branch points never counted: 16\n"
-    "  branch  RAS.sv:93:3   if    (TOP.TWE.RAS16X48_K32)            if "
+// The line and branch points the scenario never counts, with the project's sources; the
+// ones no run counts are marked.
+const std::string kScenarioLinesAndBranches =
+    "  branch  RAS.sv:93:3   if    (TOP.TWE.RAS16X48_K32)                   if "
     "($test$plusargs(\"trace\")) begin\n"
-    "  branch  RAS.sv:114:3  if    (TOP.TWE.RAS16X48_K32)            if (DO_WRITE_STACK) begin\n"
-    "  branch  RAS.sv:171:2  if    (TOP.TWE.RAS16X48_K32)            if (DO_LOCK) begin // "
-    "lock: hide the stack at once, lock at the edge\n"
-    "  branch  RAS.sv:243:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  if (rd & ~wr & ~empty) "
-    "HEAD <= HEAD_MINUS_1; // pop: the entry itself stays\n"
-    "  branch  RAS.sv:244:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  if (wr & (~full | rd)) "
+    "  branch  RAS.sv:114:3  if    (TOP.TWE.RAS16X48_K32)            never  if (DO_WRITE_STACK) "
     "begin\n"
-    "  branch  RAS.sv:245:7  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  if (rd) begin // read and "
-    "write together: replace the top entry\n"
-    "  branch  RAS.sv:245:8  else  (TOP.TWE.RAS16X48_K32.RAS_STACK)  if (rd) begin // read and "
-    "write together: replace the top entry\n"
-    "  branch  TWE.sv:162:3  if    (TOP.TWE)                         if "
+    "  branch  RAS.sv:171:2  if    (TOP.TWE.RAS16X48_K32)                   if (DO_LOCK) begin // "
+    "lock: hide the stack at once, lock at the edge\n"
+    "  branch  RAS.sv:243:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  never  if (rd & ~wr & ~empty) "
+    "HEAD <= HEAD_MINUS_1; // pop: the entry itself stays\n"
+    "  branch  RAS.sv:244:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  never  if (wr & (~full | rd)) "
+    "begin\n"
+    "  branch  RAS.sv:245:7  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  never  if (rd) begin // read "
+    "and write together: replace the top entry\n"
+    "  branch  RAS.sv:245:8  else  (TOP.TWE.RAS16X48_K32.RAS_STACK)  never  if (rd) begin // read "
+    "and write together: replace the top entry\n"
+    "  branch  TWE.sv:162:3  if    (TOP.TWE)                                if "
     "($test$plusargs(\"trace\")) begin\n"
-    "  branch  TWE.sv:222:2  if    (TOP.TWE)                         if (DO_LOCK) begin\n"
-    "  branch  TWE.sv:244:2  if    (TOP.TWE)                         if (DO_IDLE) begin\n"
-    "  branch  TWE.sv:265:2  if    (TOP.TWE)                         if (DO_IDLE) begin\n"
-    "  branch  TWE.sv:281:2  if    (TOP.TWE)                         if (DO_IDLE) begin\n"
-    "  branch  TWE.sv:296:2  if    (TOP.TWE)                         if (DO_IDLE) begin\n"
-    "  branch  TWE.sv:301:3  else  (TOP.TWE)                         if (!DO_IDLE) begin\n"
-    "  branch  TWE.sv:308:2  if    (TOP.TWE)                         if (DO_IDLE) begin // "
+    "  branch  TWE.sv:222:2  if    (TOP.TWE)                                if (DO_LOCK) begin\n"
+    "  branch  TWE.sv:244:2  if    (TOP.TWE)                                if (DO_IDLE) begin\n"
+    "  branch  TWE.sv:265:2  if    (TOP.TWE)                                if (DO_IDLE) begin\n"
+    "  branch  TWE.sv:281:2  if    (TOP.TWE)                                if (DO_IDLE) begin\n"
+    "  branch  TWE.sv:296:2  if    (TOP.TWE)                                if (DO_IDLE) begin\n"
+    "  branch  TWE.sv:301:3  else  (TOP.TWE)                                if (!DO_IDLE) begin\n"
+    "  branch  TWE.sv:308:2  if    (TOP.TWE)                                if (DO_IDLE) begin // "
     "withdrawn: no result and no cache write\n"
-    "  branch  TWE.sv:416:5  if    (TOP.TWE.VA48_CAM)                if (compare[i]) begin\n";
+    "  branch  TWE.sv:416:5  if    (TOP.TWE.VA48_CAM)                never  if (compare[i]) "
+    "begin\n";
+
+// The toggle points the scenario never counts, one line per net, those that move only at
+// start-up marked: under reset policy 0 their start-up values are all 0, so the nets the
+// design holds at 1 (the stack's empty flag, HEAD_MINUS_1, bit 0 of HEAD_PLUS_1, the stack
+// controller's key match) count, those it holds at 0 stay at 0.
+const std::string kScenarioToggles =
+    "toggle points never counted: 776, on 48 nets\n"
+    "  RAS.sv:16:30   (TOP.TWE.RAS16X48_K32)            start-up  key[31:0]\n"
+    "  RAS.sv:17:14   (TOP.TWE.RAS16X48_K32)            start-up  in_addr_val\n"
+    "  RAS.sv:18:30   (TOP.TWE.RAS16X48_K32)            start-up  in_addr[47:0]\n"
+    "  RAS.sv:19:14   (TOP.TWE.RAS16X48_K32)            start-up  rd\n"
+    "  RAS.sv:20:15   (TOP.TWE.RAS16X48_K32)            start-up  out_addr_val\n"
+    "  RAS.sv:21:31   (TOP.TWE.RAS16X48_K32)            start-up  out_addr[47:0]\n"
+    "  RAS.sv:23:15   (TOP.TWE.RAS16X48_K32)            start-up  ras_write_active\n"
+    "  RAS.sv:25:15   (TOP.TWE.RAS16X48_K32)            start-up  full\n"
+    "  RAS.sv:53:7    (TOP.TWE.RAS16X48_K32)            start-up  RAS_STACK_status\n"
+    "  RAS.sv:56:7    (TOP.TWE.RAS16X48_K32)            start-up  RAS_STACK_wr\n"
+    "  RAS.sv:57:23   (TOP.TWE.RAS16X48_K32)            start-up  RAS_STACK_wr_data[47:0]\n"
+    "  RAS.sv:58:7    (TOP.TWE.RAS16X48_K32)            start-up  RAS_STACK_rd\n"
+    "  RAS.sv:59:23   (TOP.TWE.RAS16X48_K32)            start-up  RAS_STACK_rd_data[47:0]\n"
+    "  RAS.sv:61:7    (TOP.TWE.RAS16X48_K32)            start-up  RAS_STACK_full\n"
+    "  RAS.sv:75:6    (TOP.TWE.RAS16X48_K32)                      DO_LOCK\n"
+    "  RAS.sv:76:6    (TOP.TWE.RAS16X48_K32)            start-up  DO_READ_STACK\n"
+    "  RAS.sv:78:6    (TOP.TWE.RAS16X48_K32)            start-up  DO_WRITE_STACK\n"
+    "  RAS.sv:214:26  (TOP.TWE.RAS16X48_K32.RAS_STACK)  start-up  rd\n"
+    "  RAS.sv:214:30  (TOP.TWE.RAS16X48_K32.RAS_STACK)  start-up  wr\n"
+    "  RAS.sv:215:31  (TOP.TWE.RAS16X48_K32.RAS_STACK)  start-up  wr_data[47:0]\n"
+    "  RAS.sv:216:31  (TOP.TWE.RAS16X48_K32.RAS_STACK)  start-up  rd_data[47:0]\n"
+    "  RAS.sv:217:21  (TOP.TWE.RAS16X48_K32.RAS_STACK)  start-up  full\n"
+    "  RAS.sv:223:26  (TOP.TWE.RAS16X48_K32.RAS_STACK)  start-up  HEAD[3:0]\n"
+    "  RAS.sv:223:32  (TOP.TWE.RAS16X48_K32.RAS_STACK)  start-up  HEAD_PLUS_1[3:1]\n"
+    "  TWE.sv:18:30   (TOP.TWE)                                   key[15,12,9,7:6,4,2:1]\n"
+    "  TWE.sv:19:36   (TOP.TWE)                                   "
+    "virt_addr_in[47:45,43:42,40:38,35,33:31,29,27,24:23,18:16,14:13,10,8]\n"
+    "  TWE.sv:21:77   (TOP.TWE)                                   "
+    "data_from_memory[35:34,31:30,27:26,23:22,19:18,15:14,11:10,7:6,3:2]\n"
+    "  TWE.sv:23:36   (TOP.TWE)                                   mode[1:0]\n"
+    "  TWE.sv:24:36   (TOP.TWE)                                   pte_root_addr[11:0]\n"
+    "  TWE.sv:26:37   (TOP.TWE)                                   "
+    "phys_addr_out[47:46,43:42,39:38,35:34,31:30,27:26,23:22,19:18,15:14,10,8]\n"
+    "  TWE.sv:28:37   (TOP.TWE)                                   data_to_memory[1:0]\n"
+    "  TWE.sv:115:16  (TOP.TWE)                         start-up  ras_key_int[31:0]\n"
+    "  TWE.sv:116:7   (TOP.TWE)                         start-up  ras_in_addr_val_int\n"
+    "  TWE.sv:117:16  (TOP.TWE)                         start-up  ras_in_addr_int[47:0]\n"
+    "  TWE.sv:118:7   (TOP.TWE)                         start-up  ras_rd_int\n"
+    "  TWE.sv:119:7   (TOP.TWE)                         start-up  ras_out_addr_val_int\n"
+    "  TWE.sv:120:16  (TOP.TWE)                         start-up  ras_out_addr_int[47:0]\n"
+    "  TWE.sv:122:7   (TOP.TWE)                         start-up  ras_write_active_int\n"
+    "  TWE.sv:124:7   (TOP.TWE)                         start-up  ras_full_int\n"
+    "  TWE.sv:133:34  (TOP.TWE)                                   "
+    "data_from_tlb[71:69,67:66,64:62,59,57:55,53,51,48:47,42:40,38:37,35:34,31:30,27:26,23:22,19:"
+    "18,15:14,11:10,7:6,3:2]\n"
+    "  TWE.sv:145:7   (TOP.TWE)                                   DO_LOCK\n"
+    "  TWE.sv:328:34  (TOP.TWE)                                   "
+    "VA48_CAM_rd_data[71:69,67:66,64:62,59,57:55,53,51,48:47,42:40,38:37,35:34,31:30,27:26,23:22,"
+    "19:18,15:14,11:10,7:6,3:2]\n"
+    "  TWE.sv:337:34  (TOP.TWE)                                   "
+    "VA48_CAM_wr_data[71:69,67:66,64:62,59,57:55,53,51,48:47,42:40,38:37,35:34,31:30,27:26,23:22,"
+    "19:18,15:14,11:10,7:6,3:2]\n"
+    "  TWE.sv:364:31  (TOP.TWE.VA48_CAM)                          "
+    "wr_data[71:69,67:66,64:62,59,57:55,53,51,48:47,42:40,38:37,35:34,31:30,27:26,23:22,19:18,15:"
+    "14,11:10,7:6,3:2]\n"
+    "  TWE.sv:365:31  (TOP.TWE.VA48_CAM)                          "
+    "rd_data[71:69,67:66,64:62,59,57:55,53,51,48:47,42:40,38:37,35:34,31:30,27:26,23:22,19:18,15:"
+    "14,11:10,7:6,3:2]\n"
+    "  TWE.sv:375:24  (TOP.TWE.VA48_CAM)                          HEAD[3:1]\n"
+    "  TWE.sv:375:30  (TOP.TWE.VA48_CAM)                          HEAD_PLUS_1[3:2]\n"
+    "  TWE.sv:376:25  (TOP.TWE.VA48_CAM)                          compare[15:1]\n";
+
+// The closing table: the points never counted by what the zero-points file says of them.
+std::string byReason(int never, int startUp, int notListed) {
+    const auto row = [](const char* reason, int count, const char* text) {
+        char line[200];
+        std::snprintf(line, sizeof line, "  %-10s  %3d  %s\n", reason, count, text);
+        return std::string{line};
+    };
+    return std::string{"points never counted, by reason (" TWE_ZERO_POINTS_FILE "):\n"}
+           + row("never", never, "no run counts them")
+           + row("start-up", startUp,
+                 "counted only at start-up, when a run's start-up value differs from the one "
+                 "the design holds")
+           + row("not listed", notListed, "a run can count them");
+}
+
+// The scenario's report with the project's sources.
+const std::string kScenarioReport = "branch     62 of    78 points counted (79.5%)\n"
+                                    "line       33 of    33 points counted (100.0%)\n"
+                                    "toggle    389 of  1165 points counted (33.4%)\n"
+                                    "line and branch points never counted: 16\n"
+                                    + kScenarioLinesAndBranches + kScenarioToggles
+                                    + byReason(6, 474, 312);
 
 // The scenario and the second run added up: TWE.sv:222:2 is counted.
 const std::string kBothRunsTallies = "branch     63 of    78 points counted (80.8%)\n"
                                      "line       33 of    33 points counted (100.0%)\n"
                                      "toggle    389 of  1165 points counted (33.4%)\n"
                                      "line and branch points never counted: 15\n";
+const std::string kBothRunsEnd = kScenarioToggles + byReason(6, 474, 311);
+
+// The report of open.dat with numbered sources.
+const std::string kOpenReport =
+    "branch     73 of    78 points counted (93.6%)\n"
+    "line       33 of    33 points counted (100.0%)\n"
+    "toggle   1151 of  1165 points counted (98.8%)\n"
+    "line and branch points never counted: 5\n"
+    "  branch  RAS.sv:243:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  never  step(243); // RAS.sv\n"
+    "  branch  RAS.sv:244:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  never  step(244); // RAS.sv\n"
+    "  branch  RAS.sv:245:7  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  never  step(245); // RAS.sv\n"
+    "  branch  RAS.sv:245:8  else  (TOP.TWE.RAS16X48_K32.RAS_STACK)  never  step(245); // RAS.sv\n"
+    "  branch  TWE.sv:416:5  if    (TOP.TWE.VA48_CAM)                never  step(416); // TWE.sv\n"
+    "toggle points never counted: 14, on 4 nets\n"
+    "  RAS.sv:223:32  (TOP.TWE.RAS16X48_K32.RAS_STACK)  start-up  HEAD_PLUS_1[3:0]\n"
+    "  TWE.sv:14:14   (TOP.TWE)                                   clk\n"
+    "  TWE.sv:18:30   (TOP.TWE)                                   key[0]\n"
+    "  TWE.sv:120:16  (TOP.TWE)                         start-up  ras_out_addr_int[47,45:40,3]\n"
+    "points never counted, by reason (" TWE_ZERO_POINTS_FILE "):\n"
+    "  never        5  no run counts them\n"
+    "  start-up    12  counted only at start-up, when a run's start-up value differs from the "
+    "one the design holds\n"
+    "  not listed   2  a run can count them\n"
+    "points listed as never counted, but counted: 1\n"
+    "  branch  RAS.sv:114:3  if  (TOP.TWE.RAS16X48_K32)  3 times\n";
 
 class CoverReport : public ::testing::TestWithParam<ReportCase> {};
 
@@ -333,7 +509,7 @@ TEST_P(CoverReport, PrintsTheWholeReport) {
     const ReportRun run = runReport(fixture.expand(test.args), fixture.dir());
     EXPECT_TRUE(run.result.exited(test.exitCode)) << run.errors << run.result.output;
     EXPECT_EQ(run.errors, fixture.expand(test.errors));
-    EXPECT_EQ(run.result.output, test.output);
+    EXPECT_EQ(run.result.output, fixture.expand(test.output));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -354,36 +530,37 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    "",
                    kBothRunsTallies
-                       + "  branch  RAS.sv:93:3   if    (TOP.TWE.RAS16X48_K32)            "
+                       + "  branch  RAS.sv:93:3   if    (TOP.TWE.RAS16X48_K32)                   "
                          "step(93); // RAS.sv\n"
-                         "  branch  RAS.sv:114:3  if    (TOP.TWE.RAS16X48_K32)            "
+                         "  branch  RAS.sv:114:3  if    (TOP.TWE.RAS16X48_K32)            never  "
                          "step(114); // RAS.sv\n"
-                         "  branch  RAS.sv:171:2  if    (TOP.TWE.RAS16X48_K32)            "
+                         "  branch  RAS.sv:171:2  if    (TOP.TWE.RAS16X48_K32)                   "
                          "step(171); // RAS.sv\n"
-                         "  branch  RAS.sv:243:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  "
+                         "  branch  RAS.sv:243:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  never  "
                          "step(243); // RAS.sv\n"
-                         "  branch  RAS.sv:244:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  "
+                         "  branch  RAS.sv:244:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  never  "
                          "step(244); // RAS.sv\n"
-                         "  branch  RAS.sv:245:7  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  "
+                         "  branch  RAS.sv:245:7  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  never  "
                          "step(245); // RAS.sv\n"
-                         "  branch  RAS.sv:245:8  else  (TOP.TWE.RAS16X48_K32.RAS_STACK)  "
+                         "  branch  RAS.sv:245:8  else  (TOP.TWE.RAS16X48_K32.RAS_STACK)  never  "
                          "step(245); // RAS.sv\n"
-                         "  branch  TWE.sv:162:3  if    (TOP.TWE)                         "
+                         "  branch  TWE.sv:162:3  if    (TOP.TWE)                                "
                          "step(162); // TWE.sv\n"
-                         "  branch  TWE.sv:244:2  if    (TOP.TWE)                         "
+                         "  branch  TWE.sv:244:2  if    (TOP.TWE)                                "
                          "step(244); // TWE.sv\n"
-                         "  branch  TWE.sv:265:2  if    (TOP.TWE)                         "
+                         "  branch  TWE.sv:265:2  if    (TOP.TWE)                                "
                          "step(265); // TWE.sv\n"
-                         "  branch  TWE.sv:281:2  if    (TOP.TWE)                         "
+                         "  branch  TWE.sv:281:2  if    (TOP.TWE)                                "
                          "step(281); // TWE.sv\n"
-                         "  branch  TWE.sv:296:2  if    (TOP.TWE)                         "
+                         "  branch  TWE.sv:296:2  if    (TOP.TWE)                                "
                          "step(296); // TWE.sv\n"
-                         "  branch  TWE.sv:301:3  else  (TOP.TWE)                         "
+                         "  branch  TWE.sv:301:3  else  (TOP.TWE)                                "
                          "step(301); // TWE.sv\n"
-                         "  branch  TWE.sv:308:2  if    (TOP.TWE)                         "
+                         "  branch  TWE.sv:308:2  if    (TOP.TWE)                                "
                          "step(308); // TWE.sv\n"
-                         "  branch  TWE.sv:416:5  if    (TOP.TWE.VA48_CAM)                "
-                         "step(416); // TWE.sv\n"},
+                         "  branch  TWE.sv:416:5  if    (TOP.TWE.VA48_CAM)                never  "
+                         "step(416); // TWE.sv\n"
+                       + kBothRunsEnd},
         // Without the sources the points are all there, and one line says why the text
         // is not.
         ReportCase{"NoSourceDirectory",
@@ -393,12 +570,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "or directory; @DIR@/none/TWE.sv: No such file or directory\n",
                    kBothRunsTallies
                        + "  branch  RAS.sv:93:3   if    (TOP.TWE.RAS16X48_K32)\n"
-                         "  branch  RAS.sv:114:3  if    (TOP.TWE.RAS16X48_K32)\n"
+                         "  branch  RAS.sv:114:3  if    (TOP.TWE.RAS16X48_K32)            never\n"
                          "  branch  RAS.sv:171:2  if    (TOP.TWE.RAS16X48_K32)\n"
-                         "  branch  RAS.sv:243:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)\n"
-                         "  branch  RAS.sv:244:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)\n"
-                         "  branch  RAS.sv:245:7  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)\n"
-                         "  branch  RAS.sv:245:8  else  (TOP.TWE.RAS16X48_K32.RAS_STACK)\n"
+                         "  branch  RAS.sv:243:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  never\n"
+                         "  branch  RAS.sv:244:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  never\n"
+                         "  branch  RAS.sv:245:7  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  never\n"
+                         "  branch  RAS.sv:245:8  else  (TOP.TWE.RAS16X48_K32.RAS_STACK)  never\n"
                          "  branch  TWE.sv:162:3  if    (TOP.TWE)\n"
                          "  branch  TWE.sv:244:2  if    (TOP.TWE)\n"
                          "  branch  TWE.sv:265:2  if    (TOP.TWE)\n"
@@ -406,7 +583,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "  branch  TWE.sv:296:2  if    (TOP.TWE)\n"
                          "  branch  TWE.sv:301:3  else  (TOP.TWE)\n"
                          "  branch  TWE.sv:308:2  if    (TOP.TWE)\n"
-                         "  branch  TWE.sv:416:5  if    (TOP.TWE.VA48_CAM)\n"},
+                         "  branch  TWE.sv:416:5  if    (TOP.TWE.VA48_CAM)                never\n"
+                       + kBothRunsEnd},
         // A source that is not a file, and one shorter than the coverage says.
         ReportCase{"SourcesThatDoNotFit",
                    {"--source-dir", "@DIR@/short", "scenario.dat", "second.dat"},
@@ -415,27 +593,113 @@ INSTANTIATE_TEST_SUITE_P(
                    "directory; @DIR@/short/TWE.sv has 300 lines, the coverage names line 416\n",
                    kBothRunsTallies
                        + "  branch  RAS.sv:93:3   if    (TOP.TWE.RAS16X48_K32)\n"
-                         "  branch  RAS.sv:114:3  if    (TOP.TWE.RAS16X48_K32)\n"
+                         "  branch  RAS.sv:114:3  if    (TOP.TWE.RAS16X48_K32)            never\n"
                          "  branch  RAS.sv:171:2  if    (TOP.TWE.RAS16X48_K32)\n"
-                         "  branch  RAS.sv:243:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)\n"
-                         "  branch  RAS.sv:244:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)\n"
-                         "  branch  RAS.sv:245:7  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)\n"
-                         "  branch  RAS.sv:245:8  else  (TOP.TWE.RAS16X48_K32.RAS_STACK)\n"
-                         "  branch  TWE.sv:162:3  if    (TOP.TWE)                         "
+                         "  branch  RAS.sv:243:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  never\n"
+                         "  branch  RAS.sv:244:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  never\n"
+                         "  branch  RAS.sv:245:7  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  never\n"
+                         "  branch  RAS.sv:245:8  else  (TOP.TWE.RAS16X48_K32.RAS_STACK)  never\n"
+                         "  branch  TWE.sv:162:3  if    (TOP.TWE)                                "
                          "step(162); // TWE.sv\n"
-                         "  branch  TWE.sv:244:2  if    (TOP.TWE)                         "
+                         "  branch  TWE.sv:244:2  if    (TOP.TWE)                                "
                          "step(244); // TWE.sv\n"
-                         "  branch  TWE.sv:265:2  if    (TOP.TWE)                         "
+                         "  branch  TWE.sv:265:2  if    (TOP.TWE)                                "
                          "step(265); // TWE.sv\n"
-                         "  branch  TWE.sv:281:2  if    (TOP.TWE)                         "
+                         "  branch  TWE.sv:281:2  if    (TOP.TWE)                                "
                          "step(281); // TWE.sv\n"
-                         "  branch  TWE.sv:296:2  if    (TOP.TWE)                         "
+                         "  branch  TWE.sv:296:2  if    (TOP.TWE)                                "
                          "step(296); // TWE.sv\n"
                          "  branch  TWE.sv:301:3  else  (TOP.TWE)\n"
                          "  branch  TWE.sv:308:2  if    (TOP.TWE)\n"
-                         "  branch  TWE.sv:416:5  if    (TOP.TWE.VA48_CAM)\n"},
-        ReportCase{
-            "NoArguments", {}, 2, "usage: twe_cover_report [--source-dir DIR] FILE...\n", ""},
+                         "  branch  TWE.sv:416:5  if    (TOP.TWE.VA48_CAM)                never\n"
+                       + kBothRunsEnd},
+        // Every point a run can count was counted: closure.
+        ReportCase{"Closed",
+                   {"--check-closure", "--source-dir", "@DIR@/text", "closed.dat"},
+                   0,
+                   "",
+                   "branch     72 of    78 points counted (92.3%)\n"
+                   "line       33 of    33 points counted (100.0%)\n"
+                   "toggle   1165 of  1165 points counted (100.0%)\n"
+                   "line and branch points never counted: 6\n"
+                   "  branch  RAS.sv:114:3  if    (TOP.TWE.RAS16X48_K32)            never  "
+                   "step(114); // RAS.sv\n"
+                   "  branch  RAS.sv:243:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  never  "
+                   "step(243); // RAS.sv\n"
+                   "  branch  RAS.sv:244:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  never  "
+                   "step(244); // RAS.sv\n"
+                   "  branch  RAS.sv:245:7  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)  never  "
+                   "step(245); // RAS.sv\n"
+                   "  branch  RAS.sv:245:8  else  (TOP.TWE.RAS16X48_K32.RAS_STACK)  never  "
+                   "step(245); // RAS.sv\n"
+                   "  branch  TWE.sv:416:5  if    (TOP.TWE.VA48_CAM)                never  "
+                   "step(416); // TWE.sv\n"
+                   "toggle points never counted: 0\n"
+                   "points never counted, by reason (" TWE_ZERO_POINTS_FILE "):\n"
+                   "  never       6  no run counts them\n"
+                   "  start-up    0  counted only at start-up, when a run's start-up value "
+                   "differs from the one the design holds\n"
+                   "  not listed  0  a run can count them\n"
+                   "closure: reached, every point a run can count was counted\n"},
+        // Toggle points never counted, one line per net with its bits, the start-up ones
+        // marked; a point that no run counts, counted. Without --check-closure the report
+        // says so and succeeds, with it it fails.
+        ReportCase{"Open", {"--source-dir", "@DIR@/text", "open.dat"}, 0, "", kOpenReport},
+        ReportCase{"NotClosed",
+                   {"--source-dir", "@DIR@/text", "--check-closure", "open.dat"},
+                   3,
+                   "",
+                   kOpenReport
+                       + "closure: NOT reached: 14 points a run can count never counted, 12 of "
+                         "them start-up; 1 point listed as never counted, but counted\n"},
+        // Another zero-points file, which gives only the cache's match branch a reason:
+        // the other points no run counts are taken for points a run can count.
+        ReportCase{"AnotherZeroPointsFile",
+                   {"--zero-points", "@DIR@/one-reason.txt", "--source-dir", "@DIR@/none",
+                    "--check-closure", "closed.dat"},
+                   3,
+                   "twe_cover_report: source text unavailable: @DIR@/none/RAS.sv: No such file "
+                   "or directory; @DIR@/none/TWE.sv: No such file or directory\n",
+                   "branch     72 of    78 points counted (92.3%)\n"
+                   "line       33 of    33 points counted (100.0%)\n"
+                   "toggle   1165 of  1165 points counted (100.0%)\n"
+                   "line and branch points never counted: 6\n"
+                   "  branch  RAS.sv:114:3  if    (TOP.TWE.RAS16X48_K32)\n"
+                   "  branch  RAS.sv:243:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)\n"
+                   "  branch  RAS.sv:244:5  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)\n"
+                   "  branch  RAS.sv:245:7  if    (TOP.TWE.RAS16X48_K32.RAS_STACK)\n"
+                   "  branch  RAS.sv:245:8  else  (TOP.TWE.RAS16X48_K32.RAS_STACK)\n"
+                   "  branch  TWE.sv:416:5  if    (TOP.TWE.VA48_CAM)                never\n"
+                   "toggle points never counted: 0\n"
+                   "points never counted, by reason (@DIR@/one-reason.txt):\n"
+                   "  never       1  no run counts them\n"
+                   "  start-up    0  counted only at start-up, when a run's start-up value "
+                   "differs from the one the design holds\n"
+                   "  not listed  5  a run can count them\n"
+                   "closure: NOT reached: 5 points a run can count never counted, 0 of them "
+                   "start-up\n"},
+        ReportCase{"ZeroPointsNotOfTheModel",
+                   {"--zero-points", "bad-zero.txt", "scenario.dat"},
+                   1,
+                   "twe_cover_report: bad-zero.txt:3: the model has no net clock in instance "
+                   "TWE.VA48_CAM\n",
+                   ""},
+        ReportCase{"UnreadableZeroPoints",
+                   {"--zero-points", "missing.txt", "scenario.dat"},
+                   1,
+                   "twe_cover_report: missing.txt: cannot read: No such file or directory\n",
+                   ""},
+        ReportCase{"ZeroPointsWithoutValue",
+                   {"scenario.dat", "--zero-points"},
+                   2,
+                   "twe_cover_report: --zero-points needs a file (see --help)\n",
+                   ""},
+        ReportCase{"NoArguments",
+                   {},
+                   2,
+                   "usage: twe_cover_report [--source-dir DIR] [--zero-points FILE] "
+                   "[--check-closure] FILE...\n",
+                   ""},
         ReportCase{"SourceDirWithoutValue",
                    {"scenario.dat", "--source-dir"},
                    2,
@@ -481,6 +745,13 @@ TEST(CoverReportHelp, NamesTheExitStatuses) {
     EXPECT_EQ(run.errors, "");
     EXPECT_NE(run.result.output.find("of the model's 1276 points"), std::string::npos);
     EXPECT_NE(run.result.output.find("Exit status: 0 when the report is printed; 1 when"),
+              std::string::npos)
+        << run.result.output;
+    EXPECT_NE(run.result.output.find("3 when --check-closure finds the coverage short of closure"),
+              std::string::npos)
+        << run.result.output;
+    EXPECT_NE(run.result.output.find("  --zero-points FILE  the points that stay at zero and why "
+                                     "(default: " TWE_ZERO_POINTS_FILE ")"),
               std::string::npos)
         << run.result.output;
 }

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -321,9 +322,18 @@ std::map<std::string, std::string> filesBelow(const std::string& dir) {
     return files;
 }
 
+// Whether the program makes logs/ when it is missing: twe_sim always, twe_regress only
+// for what it writes there (its coverage file by default, the waveform with +trace).
+bool makesLogs(const UnwritablePath& c) {
+    const auto given = [&c](const char* arg) {
+        return std::find(c.args.begin(), c.args.end(), arg) != c.args.end();
+    };
+    return c.program.path != kRegress.path || !given("--coverage-file") || given("+trace");
+}
+
 // One line says which path and why, nothing is simulated (no start message), and the
-// files already there stay as they were, with nothing added beside them (the programs
-// make logs/ when it is missing).
+// files already there stay as they were, with nothing added beside them but logs/ where
+// the program makes it.
 TEST_P(UnwritableOutput, StopsBeforeSimulating) {
     const UnwritablePath& c = GetParam();
     if (c.needsAnUnprivilegedUser && geteuid() == 0) {
@@ -332,7 +342,7 @@ TEST_P(UnwritableOutput, StopsBeforeSimulating) {
     const std::string dir = twe_test::makeTempDir();
     c.prepare(dir);
     std::map<std::string, std::string> expected = filesBelow(dir);
-    if (!twe_test::pathExists(dir + "/logs")) expected["logs/"] = "";
+    if (!twe_test::pathExists(dir + "/logs") && makesLogs(c)) expected["logs/"] = "";
 
     const ChildResult result =
         twe_test::runProgram(c.program.path, c.args, dir, guardAgainstHanging);

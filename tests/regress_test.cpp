@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,12 @@ using RegressRun = twe_test::DirectoryRun;
 
 RegressRun runRegress(const std::vector<std::string>& args) {
     return twe_test::runInFreshDirectory(TWE_REGRESS_PATH, args);
+}
+
+// `text` with the first `from` replaced by `to`.
+std::string replaceFirst(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
 // The first number on the summary line that starts with `label`.
@@ -87,6 +94,106 @@ TEST(ShortRegression, FinishEndsThroughTheDesign) {
     EXPECT_EQ(twe_coverage::pointCount(records, "TOP.TWE", 181, 3, "if"), 1U);
 }
 
+// --ticks N runs ticks 1 to N exactly: tick 1 is the start-up evaluation, then falling
+// edges (even ticks) and rising edges (odd) take turns. The coverage counts them: the
+// stack acts on every falling edge (RAS.sv:241), its controller's state register on every
+// rising edge after tick 1 (RAS.sv:107). --finish adds the design's end command after
+// them, starting with the rising edge of a cycle the run ended in.
+struct TickCount {
+    std::vector<std::string> args;
+    const char* summary;  // the first line of the summary, after "twe_regress: seed 1, "
+    uint64_t fallingEdges;
+    uint64_t risingEdges;
+};
+
+TEST(ShortRegression, RunsTheTicksAsked) {
+    const TickCount cases[] = {
+        {{"--ticks", "1"}, "1 ticks of 1", 0, 0},
+        {{"--ticks", "2"}, "2 ticks of 2", 1, 0},
+        {{"--ticks", "10"}, "10 ticks of 10", 5, 4},
+        {{"--ticks", "11"}, "11 ticks of 11", 5, 5},
+        {{"--ticks", "10", "--finish"},
+         "10 ticks of 10, then the design's end command: ended at tick 13",
+         6,
+         6},
+        {{"--ticks", "11", "--finish"},
+         "11 ticks of 11, then the design's end command: ended at tick 13",
+         6,
+         6},
+    };
+    for (const TickCount& c : cases) {
+        const RegressRun run = runRegress(c.args);
+        const std::string& out = run.result.output;
+        EXPECT_TRUE(run.result.exited(0)) << out;
+        EXPECT_NE(out.find(std::string{"\ntwe_regress: seed 1, "} + c.summary + "\n"),
+                  std::string::npos)
+            << out;
+        const auto records = twe_coverage::parseCoverage(run.file("logs/coverage.dat"));
+        EXPECT_EQ(
+            twe_coverage::pointCount(records, "TOP.TWE.RAS16X48_K32.RAS_STACK", 241, 1, "block"),
+            c.fallingEdges)
+            << c.summary;
+        EXPECT_EQ(twe_coverage::pointCount(records, "TOP.TWE.RAS16X48_K32", 107, 1, "block"),
+                  c.risingEdges)
+            << c.summary;
+    }
+}
+
+// The design's start-up values come from the seed: a seed repeats them (above), other
+// seeds give others. The tied stack key moves only at start-up, when its start-up value
+// differs from the tie (all ones, not all zeros), so its toggle count shows them.
+TEST(StartUpValues, ComeFromTheSeedUnlessTheCommandLineChoosesOthers) {
+    const auto tiedKeyToggles = [](const RegressRun& run) {
+        const auto records = twe_coverage::parseCoverage(run.file("logs/coverage.dat"));
+        return twe_coverage::pointCount(records, "TOP.TWE", 115, 16, "ras_key_int[0]");
+    };
+    std::map<uint64_t, int> seedsByCount;
+    for (const char* seed : {"1", "2", "3", "4", "5", "6", "7", "8"}) {
+        const RegressRun run = runRegress({"--seed", seed, "--ticks", "2000"});
+        ASSERT_TRUE(run.result.exited(0)) << run.result.output;
+        EXPECT_NE(
+            run.result.output.find("\n  start-up values   random, runtime seed "
+                                   + std::to_string(twe_regress::startUpSeed(std::stoull(seed)))
+                                   + " (from --seed)\n"),
+            std::string::npos)
+            << run.result.output;
+        ++seedsByCount[tiedKeyToggles(run)];
+    }
+    EXPECT_EQ(seedsByCount.size(), 2U) << "the tied key moved in all seeds or in none";
+
+    const RegressRun zeros = runRegress({"--ticks", "2000", "+verilator+rand+reset+0"});
+    const RegressRun ones = runRegress({"--ticks", "2000", "+verilator+rand+reset+1"});
+    const RegressRun other = runRegress({"--ticks", "2000", "+verilator+seed+77"});
+    EXPECT_EQ(tiedKeyToggles(zeros), 0U);
+    EXPECT_EQ(tiedKeyToggles(ones), 1U);
+    // Other start-up values, the same traffic: the summaries differ in one line.
+    const RegressRun same = runRegress({"--ticks", "2000"});
+    const std::string line = "\n  start-up values   random, runtime seed "
+                             + std::to_string(twe_regress::startUpSeed(1)) + " (from --seed)\n";
+    for (const auto& [run, text] :
+         {std::pair{&zeros, "all zeros (+verilator+rand+reset+0)"},
+          std::pair{&ones, "all ones (+verilator+rand+reset+1)"},
+          std::pair{&other, "random, runtime seed 77 (+verilator+seed+77)"}}) {
+        EXPECT_EQ(run->result.output,
+                  replaceFirst(same.result.output, line,
+                               std::string{"\n  start-up values   "} + text + "\n"));
+    }
+}
+
+// twe_regress makes logs/ only for what it writes there.
+TEST(ShortRegression, MakesLogsOnlyForWhatItWritesThere) {
+    const RegressRun elsewhere = runRegress({"--ticks", "2000", "--coverage-file", "run.dat"});
+    EXPECT_TRUE(elsewhere.result.exited(0)) << elsewhere.result.output;
+    EXPECT_EQ(twe_test::directoryEntries(elsewhere.dir), std::vector<std::string>{"run.dat"});
+    const RegressRun byDefault = runRegress({"--ticks", "2000"});
+    EXPECT_EQ(twe_test::directoryEntries(byDefault.dir + "/logs"),
+              std::vector<std::string>{"coverage.dat"});
+    const RegressRun traced =
+        runRegress({"--ticks", "2000", "--coverage-file", "run.dat", "+trace"});
+    EXPECT_EQ(twe_test::directoryEntries(traced.dir + "/logs"),
+              std::vector<std::string>{"vlt_dump.vcd"});
+}
+
 // A run the design ends before its ticks, without --finish, fails; its coverage is
 // still written.
 TEST(ShortRegression, AnEndItDidNotAskForFails) {
@@ -101,6 +208,16 @@ TEST(ShortRegression, AnEndItDidNotAskForFails) {
         << out;
     EXPECT_NE(out.find("\n  mismatches                 0\nFAILED\n"), std::string::npos) << out;
     EXPECT_EQ(twe_coverage::parseCoverage(run.file("end.dat")).size(), 1276U);
+
+    // Also when the design ends the simulation at the run's last tick.
+    const RegressRun atTheEnd =
+        runRegress({"--ticks", "1003", "--end-command-at", "1001", "--coverage-file", "end.dat"});
+    EXPECT_TRUE(atTheEnd.result.exited(1)) << atTheEnd.result.output;
+    EXPECT_NE(atTheEnd.result.output.find(
+                  "\nended early at tick 1003: the simulation finished at its last tick, which "
+                  "this run did not ask for\ntwe_regress: seed 1, 1003 ticks of 1003\n"),
+              std::string::npos)
+        << atTheEnd.result.output;
 }
 
 //======================================================================
@@ -111,6 +228,8 @@ struct BadArguments {
     std::vector<std::string> args;
     const char* message;
 };
+// Shown by its name in test output.
+void PrintTo(const BadArguments& c, std::ostream* os) { *os << c.name; }
 
 class RegressUsage : public ::testing::TestWithParam<BadArguments> {};
 
@@ -137,6 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"TrailingGarbage",
                      {"--seed", "7x"},
                      "--seed needs a non-negative whole number, not '7x'"},
+        BadArguments{"NoTicks", {"--ticks", "0"}, "--ticks needs at least 1 tick"},
         BadArguments{"TooLarge",
                      {"--ticks", "99999999999999999999999"},
                      "--ticks value is too large: 99999999999999999999999"},
@@ -152,14 +272,14 @@ TEST(RegressUsage, HelpDescribesEveryOption) {
     }
 }
 
-// What +trace costs on a long run, that no window of it can be chosen yet, and every
-// exit status with what leads to it.
+// What +trace costs on a long run, that a window is far smaller, and every exit status
+// with what leads to it.
 TEST(RegressUsage, HelpSaysWhatTheWaveformCostsAndEveryStatus) {
     const RegressRun run = runRegress({"--help"});
     ASSERT_TRUE(run.result.exited(0)) << run.result.output;
     const std::string& help = run.result.output;
     for (const char* text :
-         {"about 47 bytes per tick (2 million ticks make about 94 MB,", "cannot be chosen yet",
+         {"about 47 bytes per tick (2 million ticks make about 94 MB,", "a window is far smaller",
           "are checked before the run starts", "  0  every cycle matched and every output was",
           "  1  a mismatch;", "an output\n     that cannot be written", "  2  a usage error\n"}) {
         EXPECT_NE(help.find(text), std::string::npos) << text << "\nin:\n" << help;
@@ -190,7 +310,8 @@ protected:
         Verilated::randReset(0);
         Verilated::gotFinish(false);
         regression_ = new twe_regress::Regression{21};
-        ASSERT_FALSE(regression_->run(200000)) << "the model must pass before it is broken";
+        // Whole clock cycles: the run ends with a rising edge.
+        ASSERT_FALSE(regression_->run(199999)) << "the model must pass before it is broken";
     }
     void TearDown() override {
         delete regression_;
@@ -261,6 +382,26 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedFault{"StackHead", [](VTWE& m) { m.TWE.RAS16X48_K32.RAS_STACK.HEAD = 3; },
                      "TWE.RAS16X48_K32.RAS_STACK.HEAD: expected 0x0, got 0x3"}),
     [](const auto& info) { return std::string{info.param.name}; });
+
+// A run that ends with a falling edge checks that cycle too.
+TEST_F(ScoreboardTest, ARunEndingOnAFallingEdgeChecksItsCycle) {
+    const uint64_t planted = regression_->ticks();
+    ASSERT_EQ(planted % 2, 1U) << "a run of whole cycles ends with a rising edge";
+    regression_->model().TWE.VA48_CAM.HEAD ^= 1;
+    const auto failure = regression_->run(planted + 1);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->tick, planted + 1) << failure->describe();
+}
+
+// Runs of one tick each take falling and rising edges in turn, as one long run does.
+TEST_F(ScoreboardTest, ARunGoesOnWhereTheLastEnded) {
+    const uint64_t start = regression_->ticks();
+    for (uint64_t tick = start + 1; tick <= start + 4000; ++tick) {
+        const auto failure = regression_->run(tick);
+        ASSERT_FALSE(failure) << failure->describe();
+        ASSERT_EQ(regression_->ticks(), tick);
+    }
+}
 
 // A simulation that ends before its ticks fails, naming where it stopped; the loop of a
 // test that drives the model ends with it.

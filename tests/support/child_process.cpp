@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -137,10 +138,41 @@ std::vector<ChildResult> runTogether(const std::string& program,
     return results;
 }
 
+namespace {
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+// The directories this test program made, removed with everything in them when it ends
+// (unless TWE_KEEP_TEST_DIRS is set, to look at them). Forked children that end through
+// exit() run this too; only the process that made the directories removes them.
+class TempDirs {
+public:
+    ~TempDirs() {
+        const char* keep = std::getenv("TWE_KEEP_TEST_DIRS");
+        if (getpid() != m_owner || (keep && *keep)) return;
+        for (const std::string& dir : m_dirs) {
+            nftw(dir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        }
+    }
+    void add(const std::string& dir) { m_dirs.push_back(dir); }
+
+private:
+    pid_t m_owner = getpid();
+    std::vector<std::string> m_dirs;
+};
+
+TempDirs& tempDirs() {
+    static TempDirs dirs;
+    return dirs;
+}
+
+}  // namespace
+
 std::string makeTempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string{base && *base ? base : "/tmp"} + "/twe_test.XXXXXX";
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    tempDirs().add(pattern);
     return pattern;
 }
 

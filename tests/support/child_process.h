@@ -38,7 +38,8 @@ std::vector<ChildResult> runTogether(const std::string& program,
                                      const std::string& workdir, int copies,
                                      const std::function<void()>& whileRunning);
 
-// A fresh, empty directory below the system's temporary directory.
+// A fresh, empty directory below the system's temporary directory ($TMPDIR or /tmp),
+// removed when the test program ends unless TWE_KEEP_TEST_DIRS is set.
 std::string makeTempDir();
 
 // A program run in a fresh directory of its own, and what it left there.

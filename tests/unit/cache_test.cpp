@@ -90,6 +90,8 @@ struct RequestCase {
     bool hits;
     CData headAfter;  // 2 after a write, 1 when nothing changed, 0 after reset
 };
+// Shown by its name in test output.
+void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr RequestCase kRequestCases[] = {
     {"LookupOnly", 1, 1, 0, true, 1},
@@ -173,6 +175,8 @@ struct ScanCase {
     QData keyTag;
     uint32_t unmatchedEntries;
 };
+// Shown by its name in test output.
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr ScanCase kScanCases[] = {
     {"NoLookup", 0, 0x100, 16},       {"Miss", 1, 0x999, 16},

@@ -102,6 +102,8 @@ struct EdgeCase {
     Cov popBranch;     // point of line 243 that counts
     Cov writeBranch;   // point of line 244 or 245 that counts
 };
+// Shown by its name in test output.
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr EdgeCase kEdgeCases[] = {
     {"NoRequest", 2, 0, 0, 2, -1, Cov::STACK_243_else, Cov::STACK_244_else},
@@ -150,6 +152,8 @@ struct ReadCase {
     CData res_n;
     bool showsTop;
 };
+// Shown by its name in test output.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr ReadCase kReadCases[] = {
     {"ReadOutOfReset", 1, 1, true},

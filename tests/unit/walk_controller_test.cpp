@@ -50,6 +50,8 @@ struct LockCase {
     SData key;
     bool lockedAfter;
 };
+// Shown by its name in test output.
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr LockCase kLockCases[] = {
     {"UnlockWithKey", false, 0, 1, kTweKey, false},
@@ -289,6 +291,8 @@ struct WithdrawCase {
     WalkState state;
     CData readStillRequested;  // a walk state keeps its read for the cycle
 };
+// Shown by its name in test output.
+void PrintTo(const WithdrawCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr WithdrawCase kWithdrawCases[] = {
     {"InWalkL0", 0, ST_WALK_L0, 1}, {"InWalkL1", 1, ST_WALK_L1, 1}, {"InWalkL2", 2, ST_WALK_L2, 1},
@@ -334,6 +338,8 @@ struct FinishCase {
     bool finishes;
     WalkState stateAfter;
 };
+// Shown by its name in test output.
+void PrintTo(const FinishCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr FinishCase kFinishCases[] = {
     {"LockUnlockInReset", 1, 1, 0, true, ST_LOCKED},

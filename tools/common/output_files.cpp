@@ -108,7 +108,9 @@ bool isCoverageRecord(const std::string& line) {
 //======================================================================
 // Before a run
 
-std::string coverageTargetProblem(const std::string& path) {
+std::string coverageTargetProblem(const std::string& path) { return replacedFileProblem(path); }
+
+std::string replacedFileProblem(const std::string& path) {
     const std::string target = followLink(path);
     struct stat info;
     if (stat(target.c_str(), &info) == 0) {
@@ -138,7 +140,7 @@ void requireWritableOutputs(const char* program, const std::string& coveragePath
         reportUnwritable(program, path, problem);
         std::exit(1);
     };
-    refuse(coveragePath, coverageTargetProblem(coveragePath));
+    if (!coveragePath.empty()) refuse(coveragePath, coverageTargetProblem(coveragePath));
     if (!waveformPath.empty()) refuse(waveformPath, waveformTargetProblem(waveformPath));
 }
 
@@ -188,6 +190,14 @@ std::string replaceWhole(const std::string& path,
     }
     if (!problem.empty()) ::unlink(tempPath.c_str());
     return problem;
+}
+
+std::string createFileBeside(const std::string& path) {
+    std::string name;
+    const int fd = createBeside(path, name);
+    if (fd < 0) return "";
+    ::close(fd);
+    return name;
 }
 
 std::string writeCoverage(const std::string& path, size_t records) {

@@ -27,12 +27,16 @@ namespace twe_tools {
 // a directory, nor a device, which the rename would replace).
 std::string coverageTargetProblem(const std::string& path);
 
+// Why a file replaced whole through a temporary file beside it (a coverage file, a
+// waveform window) cannot be written at `path`, or "" when it can: the same rules.
+std::string replacedFileProblem(const std::string& path);
+
 // Why the waveform writer cannot write `path`, or "" when it can: an existing file (or
 // device) must open for writing; otherwise its directory must take a new file.
 std::string waveformTargetProblem(const std::string& path);
 
-// Checks the coverage path and, unless `waveformPath` is empty, the waveform path; on the
-// first problem prints "<program>: cannot write <path>: <problem>" and exits 1.
+// Checks the coverage path and the waveform path, each unless it is empty; on the first
+// problem prints "<program>: cannot write <path>: <problem>" and exits 1.
 void requireWritableOutputs(const char* program, const std::string& coveragePath,
                             const std::string& waveformPath);
 
@@ -50,6 +54,10 @@ std::string coverageTextProblem(const std::string& text, size_t records);
 std::string replaceWhole(const std::string& path,
                          const std::function<void(const std::string& tempPath)>& write,
                          const std::function<std::string(const std::string& text)>& check);
+
+// Creates a new, empty file beside `path`, under a name no other run uses
+// (".<name>.<pid>.<n>"); its name, or "" with errno set.
+std::string createFileBeside(const std::string& path);
 
 // The runtime's coverage database, replacing `path` whole; "" or the reason it did not.
 std::string writeCoverage(const std::string& path, size_t records);

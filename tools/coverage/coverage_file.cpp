@@ -171,7 +171,7 @@ std::vector<CoverageRecord> parseCoverage(const std::string& text, const std::st
     return records;
 }
 
-std::vector<CoverageRecord> readCoverageFile(const std::string& path) {
+std::string readWholeFile(const std::string& path) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         throw CoverageError(path + ": cannot read: " + std::strerror(errno));
@@ -186,7 +186,11 @@ std::vector<CoverageRecord> readCoverageFile(const std::string& path) {
         throw CoverageError(path
                             + ": cannot read: " + (errno ? std::strerror(errno) : "input error"));
     }
-    return parseCoverage(text, path);
+    return text;
+}
+
+std::vector<CoverageRecord> readCoverageFile(const std::string& path) {
+    return parseCoverage(readWholeFile(path), path);
 }
 
 uint64_t pointCount(const std::vector<CoverageRecord>& records, const std::string& hier, int line,

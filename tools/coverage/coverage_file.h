@@ -44,6 +44,10 @@ std::string readFile(const std::string& path);
 std::vector<CoverageRecord> parseCoverage(const std::string& text,
                                           const std::string& name = "coverage data");
 
+// The whole content of the file at `path`; throws CoverageError "<path>: cannot read:
+// <reason>" (or "<path>: is a directory").
+std::string readWholeFile(const std::string& path);
+
 // Reads and parses the coverage file at `path`; CoverageError names it as given.
 std::vector<CoverageRecord> readCoverageFile(const std::string& path);
 

@@ -19,6 +19,8 @@ ModelPoint togglePoint(const twe::ToggleNet& net, unsigned bit) {
     point.comment = net.ranged ? std::string{net.name} + "[" + std::to_string(bit) + "]"
                                : std::string{net.name};
     point.hierSuffix = instance.hier;
+    point.net = net.name;
+    point.bit = net.ranged ? static_cast<int>(bit) : -1;
     return point;
 }
 

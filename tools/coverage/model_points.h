@@ -22,6 +22,9 @@ struct ModelPoint {
     std::string page;        // e.g. "v_branch/CAM__D48_N10_T24"
     std::string comment;     // if, else, block, case, or a net bit such as "key[3]"
     std::string hierSuffix;  // below the model's instance name, e.g. ".TWE.VA48_CAM"
+    // Toggle points: the net ("key") and the bit, or -1 for a net declared without a range.
+    std::string net;
+    int bit = -1;
 };
 
 // Every point of the model, line and branch points first, each group in table order.

@@ -97,6 +97,9 @@ struct EngineStats {
 
 class ReferenceEngine {
 public:
+    // The engine as the design's initial blocks leave it, whatever its start-up values:
+    // locked, the stack controller locked, every cache entry 0 (tag 0, base 0), the stack
+    // empty.
     ReferenceEngine();
 
     // Checks one clock cycle: `in` are the inputs applied in it, `out` the outputs the

@@ -1,5 +1,7 @@
 #include "regression.h"
 
+#include <utility>
+
 #include "VTWE.h"
 #include "verilated.h"
 
@@ -11,14 +13,24 @@ uint64_t g_tick = 0;
 
 uint64_t currentTick() { return g_tick; }
 
+int startUpSeed(uint64_t seed) {
+    uint64_t x = seed + 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    x ^= x >> 31;
+    const int runtimeSeed = static_cast<int>(x & 0x7FFFFFFF);
+    return runtimeSeed ? runtimeSeed : 1;
+}
+
 std::string Failure::describe() const {
     if (endedEarly) return "ended early at tick " + std::to_string(tick) + ": " + what;
     return "mismatch at tick " + std::to_string(tick) + ": " + what
            + " (inputs: " + inputs.describe() + ")";
 }
 
-Regression::Regression(uint64_t seed)
-    : m_model{new VTWE{"TOP"}}
+Regression::Regression(uint64_t seed, TickObserver afterEveryTick)
+    : m_afterEveryTick{std::move(afterEveryTick)}
+    , m_model{new VTWE{"TOP"}}
     , m_traffic{seed} {
     applyInputs(*m_model, PortInputs{});
     m_model->clk = 0;
@@ -36,50 +48,84 @@ void Regression::halfCycle(bool clk) {
     m_model->clk = clk;
     m_model->eval_step();
     m_model->eval_end_step();
+    if (m_afterEveryTick) m_afterEveryTick(*m_model, m_tick);
+}
+
+// The traffic's next inputs (or the end command the run was told to drive), evaluated.
+void Regression::applyNextInputs() {
+    m_inputs = m_traffic.next(m_shown);
+    if (VL_UNLIKELY(m_tick + 1 >= m_endCommandTick)) {
+        m_inputs.res_n = false;
+        m_inputs.lock = true;
+        m_inputs.unlock = true;
+    }
+    applyInputs(*m_model, m_inputs);
+    halfCycle(false);
 }
 
 std::optional<Failure> Regression::run(uint64_t lastTick,
                                        const std::function<void(uint64_t)>& progress) {
-    while (m_tick + 2 <= lastTick && !Verilated::gotFinish()) {
-        // Falling edge: new inputs; the outputs and state of the cycle settle and are checked.
-        m_inputs = m_traffic.next(m_shown);
-        if (VL_UNLIKELY(m_tick + 1 >= m_endCommandTick)) {
-            m_inputs.res_n = false;
-            m_inputs.lock = true;
-            m_inputs.unlock = true;
+    while (m_tick < lastTick && !Verilated::gotFinish()) {
+        if (m_tick % 2 == 0) {  // after a falling edge
+            risingEdge();
+            if (progress && (m_tick & ((1U << 20) - 1)) < 2) progress(m_tick);
+        } else if (auto failure = fallingEdge()) {
+            return failure;
         }
-        applyInputs(*m_model, m_inputs);
-        halfCycle(false);
-        // An error stops the run here, before a $finish at the next edge would be the
-        // runtime's second one (which exits the process with status 0).
-        if (VL_UNLIKELY(Verilated::gotFinish())) break;
-        if (auto what = m_reference.cycle(m_inputs, readOutputs(*m_model), readState(*m_model)))
-            return Failure{m_tick, m_inputs, *what};
-        // Rising edge: the engine's registers take their next values.
-        halfCycle(true);
-        m_shown = readOutputs(*m_model);
-        if (progress && (m_tick & ((1U << 20) - 1)) < 2) progress(m_tick);
     }
     if (Verilated::gotError()) {
         return Failure{m_tick, m_inputs, "the simulation stopped on the error above", true};
     }
-    if (m_tick + 2 <= lastTick) {
+    if (m_tick < lastTick) {
         return Failure{m_tick, m_inputs,
                        "the simulation finished before tick " + std::to_string(lastTick)
                            + ", which this run did not ask for",
                        true};
     }
+    if (Verilated::gotFinish()) {
+        return Failure{m_tick, m_inputs,
+                       "the simulation finished at its last tick, which this run did not ask for",
+                       true};
+    }
     return std::nullopt;
 }
 
+std::optional<Failure> Regression::fallingEdge() {
+    applyNextInputs();
+    // An error stops the run here, before a $finish at the next edge would be the
+    // runtime's second one (which exits the process with status 0).
+    if (VL_UNLIKELY(Verilated::gotFinish())) return std::nullopt;
+    if (auto what = m_reference.cycle(m_inputs, readOutputs(*m_model), readState(*m_model)))
+        return Failure{m_tick, m_inputs, *what};
+    return std::nullopt;
+}
+
+// The engine's registers take their next values; the traffic sees the new outputs.
+void Regression::risingEdge() {
+    halfCycle(true);
+    m_shown = readOutputs(*m_model);
+}
+
+void Regression::continueUnchecked(uint64_t lastTick) {
+    while (m_tick < lastTick && !Verilated::gotFinish()) {
+        if (m_tick % 2 == 0) {
+            risingEdge();
+        } else {
+            applyNextInputs();
+        }
+    }
+}
+
 void Regression::finishThroughTheDesign() {
+    if (m_tick % 2 == 0) risingEdge();
+    if (VL_UNLIKELY(Verilated::gotFinish())) return;  // stopped on an error, as in run()
     PortInputs in = readInputs(*m_model);
     in.res_n = false;
     in.lock = true;
     in.unlock = true;
     applyInputs(*m_model, in);
     halfCycle(false);
-    if (VL_UNLIKELY(Verilated::gotFinish())) return;  // stopped on an error, as in run()
+    if (VL_UNLIKELY(Verilated::gotFinish())) return;
     halfCycle(true);
 }
 

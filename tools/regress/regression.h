@@ -31,23 +31,33 @@ struct Failure {
 
 class Regression {
 public:
+    // Called after the evaluation of every tick, from the first (a waveform samples it).
+    using TickObserver = std::function<void(VTWE& model, uint64_t tick)>;
+
     // Constructs the model; the runtime's command line must already be set.
-    explicit Regression(uint64_t seed);
+    explicit Regression(uint64_t seed, TickObserver afterEveryTick = {});
     ~Regression();
     Regression(const Regression&) = delete;
     Regression& operator=(const Regression&) = delete;
 
-    // Runs until tick `lastTick` (the last whole clock cycle up to it) or until a cycle
-    // differs from the reference; the simulation ending before that, or stopping on an
-    // error, is a failure too.
+    // Runs up to and including tick `lastTick`, or until a cycle differs from the
+    // reference; the simulation ending (which a run never asks for: see
+    // finishThroughTheDesign) or stopping on an error is a failure too. Tick 1 is the start-up
+    // evaluation (the constructor's); then each clock cycle takes two ticks, its falling edge
+    // (even: new inputs, the cycle checked) and its rising edge (odd). An even `lastTick` ends
+    // after a falling edge: that cycle is checked, its rising edge is the next run's first tick.
     // `progress` is called every 2^20 ticks.
     std::optional<Failure> run(uint64_t lastTick,
                                const std::function<void(uint64_t tick)>& progress = {});
+    // After a failure: simulates on with the same traffic, unchecked, to tick `lastTick` or
+    // until the simulation ends, so that a waveform shows what followed.
+    void continueUnchecked(uint64_t lastTick);
     // Testing aid: from the first falling edge at or after `tick`, drive the design's
     // end-of-simulation command, which this run did not ask for.
     void driveEndCommandFrom(uint64_t tick) { m_endCommandTick = tick; }
     // Ends the run with the design's own end-of-simulation command (lock and unlock with
-    // reset at a rising edge).
+    // reset at a rising edge): after a falling edge the cycle's rising edge comes first,
+    // then a cycle with the command.
     void finishThroughTheDesign();
 
     uint64_t ticks() const { return m_tick; }
@@ -58,7 +68,13 @@ public:
 
 private:
     void halfCycle(bool clk);
+    // The traffic's next inputs, evaluated at a falling edge.
+    void applyNextInputs();
+    // The falling edge of a cycle: its inputs, and the check once it has settled.
+    std::optional<Failure> fallingEdge();
+    void risingEdge();
 
+    TickObserver m_afterEveryTick;
     VTWE* m_model;
     RandomTraffic m_traffic;
     ReferenceEngine m_reference;
@@ -70,6 +86,11 @@ private:
 
 // Simulation time for the runtime (time stamps of messages and waveform samples).
 uint64_t currentTick();
+
+// The runtime's random seed for the start-up values of a run of `seed` under reset policy
+// 2: a seed gives its run its own start-up values, and repeats them. Never 0, which the
+// runtime takes for a seed of its own choice.
+int startUpSeed(uint64_t seed);
 
 // The model's ports as the reference sees them.
 PortInputs readInputs(const VTWE& model);

@@ -49,6 +49,14 @@ void declareName(T_Trace* tracep, uint32_t code, const std::string& name, const 
     }
 }
 
+// One sample of the model whose symbol table is `userp`: a full or a change sample.
+template <class T_Trace, bool Full>
+VL_ATTR_ALWINLINE void sampleModel(void* userp, typename T_Trace::Buffer* bufp) {
+    VTWE__Syms* const symsp = static_cast<VTWE__Syms*>(userp);
+    Sample<typename T_Trace::Buffer, Full> sample{bufp, symsp->base_code};
+    sampleGroups(*symsp->top_instance, sample);
+}
+
 }  // namespace twe
 
 //======================================================================
@@ -118,9 +126,7 @@ void VTWE::traceFullTop0(void* userp, typename T_Trace::Buffer* bufp) {
 
 template <class T_Trace>
 void VTWE::traceFullSub0(void* userp, typename T_Trace::Buffer* bufp) {
-    VTWE__Syms* const symsp = static_cast<VTWE__Syms*>(userp);
-    twe::Sample<typename T_Trace::Buffer, true> sample{bufp, symsp->base_code};
-    twe::sampleGroups(*symsp->top_instance, sample);
+    twe::sampleModel<T_Trace, true>(userp, bufp);
 }
 
 //======================================================================
@@ -135,9 +141,7 @@ void VTWE::traceChgTop0(void* userp, typename T_Trace::Buffer* bufp) {
 
 template <class T_Trace>
 void VTWE::traceChgSub0(void* userp, typename T_Trace::Buffer* bufp) {
-    VTWE__Syms* const symsp = static_cast<VTWE__Syms*>(userp);
-    twe::Sample<typename T_Trace::Buffer, false> sample{bufp, symsp->base_code};
-    twe::sampleGroups(*symsp->top_instance, sample);
+    twe::sampleModel<T_Trace, false>(userp, bufp);
 }
 
 // After every sample: nothing has changed since.

@@ -10,6 +10,7 @@
 
 #include "VTWE.h"
 #include "coverage_points.h"
+#include "model_ports.h"
 #include "output_files.h"
 #include "verilated.h"
 
@@ -140,25 +141,14 @@ int main(int argc, char** argv) {
     twe_tools::requireWritableOutputs("twe_sim", coverage_file, tracing ? VTWE::kWaveformFile : "");
 
     VTWE* const top = new VTWE{"TOP"};
-    top->clk = 0;
-    top->res_n = 1;
-    top->lock = 0;
-    top->unlock = 0;
-    top->key = 0;
-    top->virt_addr_in = 0;
-    top->virt_addr_in_vld = 0;
-    top->data_from_memory = 0;
-    top->data_from_memory_vld = 0;
-    top->mode = 0;
-    top->pte_root_addr = 0;
+    twe_tools::setIdlePorts(*top);
 
     while (!Verilated::gotFinish()) {
         const uint64_t t = ++main_time;
-        top->clk = !top->clk;
-        if (!top->clk) applyStimulus(top, t);
-        top->eval_step();
-        top->eval_end_step();
-        if (!top->clk) printLogLine(top);
+        const bool clk = !top->clk;
+        if (!clk) applyStimulus(top, t);
+        twe_tools::evalHalfCycle(*top, clk);
+        if (!clk) printLogLine(top);
     }
 
     top->final();

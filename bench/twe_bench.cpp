@@ -29,6 +29,7 @@
 
 #include "VTWE.h"
 #include "command_line.h"
+#include "model_ports.h"
 #include "random_traffic.h"
 #include "regression.h"
 #include "verilated.h"
@@ -130,27 +131,25 @@ void removeWorkDirectory(const std::string& dir) {
 
 double runOnce(const Options& options, twe_regress::TrafficStats& traffic, Deliveries& deliveries) {
     VTWE* const m = new VTWE{"TOP"};
-    twe_regress::applyInputs(*m, twe_regress::PortInputs{});
-    m->clk = 0;
+    twe_tools::setIdlePorts(*m);
     twe_regress::RandomTraffic generator{options.seed};
-    twe_regress::PortOutputs shown;
+    twe_tools::PortOutputs shown;
     deliveries = Deliveries{};
 
     main_time = 0;
     const auto start = std::chrono::steady_clock::now();
     for (uint64_t tick = 0; tick < options.ticks; ++tick) {
         ++main_time;
-        m->clk = !m->clk;
-        if (!m->clk) {
-            shown = twe_regress::readOutputs(*m);
+        const bool clk = !m->clk;
+        if (!clk) {
+            shown = twe_tools::readOutputs(*m);
             if (shown.phys_addr_out_vld && shown.twe_active) {
                 ++deliveries.translations;
                 deliveries.hits += shown.data_to_memory_vld;
             }
-            twe_regress::applyInputs(*m, generator.next(shown));
+            twe_tools::applyInputs(*m, generator.next(shown));
         }
-        m->eval_step();
-        m->eval_end_step();
+        twe_tools::evalHalfCycle(*m, clk);
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     traffic = generator.stats();

@@ -30,6 +30,8 @@
 #include <tlm_utils/simple_target_socket.h>
 
 #include "command_line.h"
+#include "model_ports.h"
+#include "page_layout.h"
 #include "random_traffic.h"
 #include "regression.h"
 #include "twe_tlm.h"
@@ -100,19 +102,17 @@ double median(std::vector<double> values) {
 
 double rawTicksPerSecond(uint64_t ticks) {
     VTWE* const m = new VTWE{"raw"};
-    twe_regress::applyInputs(*m, twe_regress::PortInputs{});
-    m->clk = 0;
+    twe_tools::setIdlePorts(*m);
     twe_regress::RandomTraffic traffic{1};
-    twe_regress::PortOutputs shown;
+    twe_tools::PortOutputs shown;
     const Clock::time_point start = Clock::now();
     for (uint64_t tick = 0; tick < ticks; ++tick) {
-        m->clk = !m->clk;
-        if (!m->clk) {
-            shown = twe_regress::readOutputs(*m);
-            twe_regress::applyInputs(*m, traffic.next(shown));
+        const bool clk = !m->clk;
+        if (!clk) {
+            shown = twe_tools::readOutputs(*m);
+            twe_tools::applyInputs(*m, traffic.next(shown));
         }
-        m->eval_step();
-        m->eval_end_step();
+        twe_tools::evalHalfCycle(*m, clk);
     }
     const std::chrono::duration<double> elapsed = Clock::now() - start;
     m->final();
@@ -190,7 +190,8 @@ private:
         sc_core::sc_time delay = sc_core::SC_ZERO_TIME;
         for (uint64_t n = 0; n < m_options.translations; ++n) {
             trans.set_read();
-            trans.set_address((pages[random.below(24)] << 12) | (n & 0xFFF));
+            trans.set_address(twe_tools::pageAddress(pages[random.below(24)])
+                              | (n & twe_tools::kPageOffsetMask));
             trans.set_response_status(tlm::TLM_INCOMPLETE_RESPONSE);
             socket->b_transport(trans, delay);  // loosely timed: time kept annotated
             if (!trans.is_response_ok()) {

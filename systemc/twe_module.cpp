@@ -5,6 +5,7 @@
 #include "verilated.h"
 
 #include "model_time.h"
+#include "page_layout.h"
 #include "twe_module.h"
 
 namespace twe_sc {
@@ -73,12 +74,12 @@ bool TweModule::applyInputs() {
     set(m.lock, lock.read());
     set(m.unlock, unlock.read());
     set(m.key, key.read() & 0xFFFFU);
-    set(m.virt_addr_in, virt_addr_in.read() & ((1ULL << 48) - 1));
+    set(m.virt_addr_in, virt_addr_in.read() & twe_tools::kAddressMask);
     set(m.virt_addr_in_vld, virt_addr_in_vld.read());
-    set(m.data_from_memory, data_from_memory.read() & ((1ULL << 40) - 1));
+    set(m.data_from_memory, data_from_memory.read() & twe_tools::kEntryMask);
     set(m.data_from_memory_vld, data_from_memory_vld.read());
     set(m.mode, mode.read() & 0x3U);
-    set(m.pte_root_addr, pte_root_addr.read() & ((1ULL << 48) - 1));
+    set(m.pte_root_addr, pte_root_addr.read() & twe_tools::kAddressMask);
     return changed;
 }
 

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "model_ports.h"
 #include "model_time.h"
+#include "page_layout.h"
 #include "twe_tlm.h"
 
 namespace twe_sc {
@@ -18,7 +20,6 @@ namespace twe_sc {
 namespace {
 
 constexpr const char* kMessageType = "twe_tlm";
-constexpr uint64_t kEntryMask = (1ULL << 40) - 1;
 constexpr unsigned kWalkLevels = 4;
 // The engine shows a page-table read or the result in the cycle after the request was
 // raised or an answer presented; later than that, it has stopped walking.
@@ -195,7 +196,7 @@ void TweTlm::readPageTable(Walk& walk, uint64_t address, uint64_t cycle) {
     }
     uint64_t data = 0;
     std::memcpy(&data, m_readData, sizeof data);
-    walk.entry = data & kEntryMask;
+    walk.entry = data & twe_tools::kEntryMask;
     walk.answerPending = true;
     walk.answerCycle = std::max(cycle + 1, firstCycleAtOrAfter(sc_core::sc_time_stamp() + delay));
 }
@@ -262,20 +263,9 @@ void TweTlm::powerUp() {
     if (m_poweredUp) return;
     m_poweredUp = true;
     VTWE& m = *m_model;
-    m.res_n = 1;
-    m.lock = 0;
-    m.unlock = 0;
-    m.key = 0;
-    m.virt_addr_in = 0;
-    m.virt_addr_in_vld = 0;
-    m.data_from_memory = 0;
-    m.data_from_memory_vld = 0;
-    m.mode = 0;
-    m.pte_root_addr = 0;
-    m.clk = 1;
+    twe_tools::setIdlePorts(m);
     detail::setLocalTime(0);
-    m.eval_step();
-    m.eval_end_step();
+    twe_tools::evalHalfCycle(m, true);
     detail::clearLocalTime();
     m.res_n = 0;
     for (uint64_t i = 0; i < kResetCycles; ++i) runCycle();
@@ -292,16 +282,12 @@ TweTlm::Shown TweTlm::runCycle() {
     VTWE& m = *m_model;
     const double fallingEdge = static_cast<double>(m_cycle) * m_periodPicoseconds;
     detail::setLocalTime(fallingEdge);
-    m.clk = 0;
-    m.eval_step();
-    m.eval_end_step();
+    twe_tools::evalHalfCycle(m, false);
     if (m_observer) m_observer(m);
     const Shown shown{m.phys_addr_out_vld && m.twe_active, m.phys_addr_out,
                       m.data_to_memory_vld != 0, m.data_to_memory};
     detail::setLocalTime(fallingEdge + m_periodPicoseconds / 2);
-    m.clk = 1;
-    m.eval_step();
-    m.eval_end_step();
+    twe_tools::evalHalfCycle(m, true);
     detail::clearLocalTime();
     ++m_cycle;
     ++m_stats.cycles;

@@ -10,6 +10,7 @@
 
 #include "VTWE.h"
 #include "child_process.h"
+#include "model_ports.h"
 #include "verilated.h"
 
 //======================================================================
@@ -105,8 +106,7 @@ TEST_P(OverWideInputTest, StopsAfterTheModelRan) {
     const ChildResult result = twe_test::runInChild([&] {
         VTWE* model = newModel();
         for (int i = 0; i < 4; ++i) {
-            model->clk = !model->clk;
-            model->eval_step();
+            twe_tools::evalNextHalfCycle(*model);
         }
         std::printf("ran\n");
         input.set(*model);

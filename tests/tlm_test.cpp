@@ -23,6 +23,8 @@
 #include <tlm_utils/simple_target_socket.h>
 
 #include "child_process.h"
+#include "model_ports.h"
+#include "page_layout.h"
 #include "random_traffic.h"
 #include "reference_engine.h"
 #include "regression.h"
@@ -177,9 +179,9 @@ struct Platform {
 
     void check(const VTWE& model) {
         const twe_regress::EngineStats before = reference.stats();
-        const twe_regress::PortOutputs out = twe_regress::readOutputs(model);
+        const twe_tools::PortOutputs out = twe_tools::readOutputs(model);
         const auto difference =
-            reference.cycle(twe_regress::readInputs(model), out, twe_regress::readState(model));
+            reference.cycle(twe_tools::readInputs(model), out, twe_regress::readState(model));
         if (difference && firstDifference.empty()) {
             firstDifference = "cycle " + std::to_string(engine.stats().cycles) + ": " + *difference;
         }
@@ -245,7 +247,8 @@ void randomRequests(Requester& r, Platform& p, const TrafficCase& c, int index, 
             EXPECT_TRUE(p.engine.unlock(kKey));
         }
         if (c.requesters == 1) p.engine.setPageTableRoot(roots[random.below(3)]);
-        const uint64_t va = (pages[random.below(40)] << 12) | random.below(4096);
+        const uint64_t va =
+            twe_tools::pageAddress(pages[random.below(40)]) | random.below(twe_tools::kPageSize);
         const Answer answer = r.translate(va);
         ASSERT_EQ(answer.status, tlm::TLM_OK_RESPONSE) << p.engine.lastError();
         EXPECT_EQ(answer.physAddr, answer.shownAddress);

@@ -14,6 +14,7 @@
 #include "VTWE.h"
 #include "VTWE__Syms.h"
 #include "child_process.h"
+#include "model_ports.h"
 #include "vcd_file.h"
 #include "verilated.h"
 #include "verilated_vcd_c.h"
@@ -243,9 +244,7 @@ TEST(WaveformFile, NotWrittenWithoutTrace) {
     Verilated::commandArgs(1, argv);
     VTWE model{"TOP"};
     for (int tick = 1; tick <= 4; ++tick) {
-        model.clk = !model.clk;
-        model.eval_step();
-        model.eval_end_step();
+        twe_tools::evalNextHalfCycle(model);
     }
     EXPECT_FALSE(model.syms->dumping);
     const VerilatedLockGuard lock{model.syms->dumper_mutex};
@@ -270,9 +269,7 @@ TEST(WaveformFile, DestroyingTheModelClosesIt) {
         VTWE* model = newTracedModelIn(dir, true);
         for (int tick = 1; tick <= 10; ++tick) {
             g_time = tick;
-            model->clk = !model->clk;
-            model->eval_step();
-            model->eval_end_step();
+            twe_tools::evalNextHalfCycle(*model);
         }
         delete model;
     });
@@ -327,9 +324,7 @@ uint64_t stepUntilFinished(VTWE* model, uint64_t lastTick) {
     uint64_t tick = 0;
     while (!Verilated::gotFinish() && tick < lastTick) {
         g_time = ++tick;
-        model->clk = !model->clk;
-        model->eval_step();
-        model->eval_end_step();
+        twe_tools::evalNextHalfCycle(*model);
     }
     return tick;
 }

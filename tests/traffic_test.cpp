@@ -12,6 +12,7 @@
 #include <string>
 
 #include "VTWE.h"
+#include "model_ports.h"
 #include "random_traffic.h"
 #include "regression.h"
 #include "verilated.h"
@@ -119,12 +120,6 @@ uint64_t entryTag(const VlWide<3>& entry) {
     return (static_cast<uint64_t>(entry[2] & 0xFF) << 28) | (entry[1] >> 4);
 }
 
-void halfCycle(VTWE& model, bool clk) {
-    model.clk = clk;
-    model.eval_step();
-    model.eval_end_step();
-}
-
 // In every cycle the state the traffic believes the engine in is the controller's state,
 // a hit is shown exactly when the traffic believes one, and after every rising edge the
 // traffic's copy of the cache tags is the cache's.
@@ -132,16 +127,16 @@ TEST(TrafficPicture, EngineStateAndCacheTagsAreTheModels) {
     setUpRuntime();
     VTWE* const model = new VTWE{"TOP"};
     twe_regress::RandomTraffic traffic{3};
-    twe_regress::applyInputs(*model, twe_regress::PortInputs{});
-    halfCycle(*model, false);
-    halfCycle(*model, true);  // the first evaluation runs the initial blocks
-    twe_regress::PortOutputs shown = twe_regress::readOutputs(*model);
+    twe_tools::setIdlePorts(*model);
+    twe_tools::evalHalfCycle(*model, false);
+    twe_tools::evalHalfCycle(*model, true);  // the first evaluation runs the initial blocks
+    twe_tools::PortOutputs shown = twe_tools::readOutputs(*model);
 
     uint64_t statesWrong = 0;
     uint64_t cachesWrong = 0;
     for (uint64_t tick = 2; tick + 2 <= kTicks; tick += 2) {
-        twe_regress::applyInputs(*model, traffic.next(shown));
-        halfCycle(*model, false);
+        twe_tools::applyInputs(*model, traffic.next(shown));
+        twe_tools::evalHalfCycle(*model, false);
         const EngineState believed = traffic.engineState();
         const bool hitShown = model->phys_addr_out_vld && model->data_to_memory_vld;
         const bool requestUp = model->res_n && model->virt_addr_in_vld;
@@ -152,8 +147,8 @@ TEST(TrafficPicture, EngineStateAndCacheTagsAreTheModels) {
                               << engineStateName(believed) << ", TWE.STATE is "
                               << unsigned{model->TWE.STATE} << (hitShown ? " with a hit" : "");
         }
-        halfCycle(*model, true);
-        shown = twe_regress::readOutputs(*model);
+        twe_tools::evalHalfCycle(*model, true);
+        shown = twe_tools::readOutputs(*model);
         for (int i = 0; i < 16; ++i) {
             if (entryTag(model->TWE.VA48_CAM.MEMORY[i]) == traffic.cachedPages()[i]) continue;
             if (cachesWrong++ == 0)

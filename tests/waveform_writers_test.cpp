@@ -15,6 +15,7 @@
 
 #include "VTWE.h"
 #include "child_process.h"
+#include "model_ports.h"
 #include "random_traffic.h"
 #include "regression.h"
 #include "vcd_file.h"
@@ -45,19 +46,16 @@ void runTraced(const std::string& path, const std::function<void(const VTWE&)>& 
     Verilated::randReset(0);
     g_time = 0;
     auto model = std::make_unique<VTWE>("TOP");
-    twe_regress::applyInputs(*model, twe_regress::PortInputs{});
-    model->clk = 0;
+    twe_tools::setIdlePorts(*model);
     model->eval_step();
     Writer writer;
     model->trace(&writer, 0, 0);
     writer.open(path.c_str());
     twe_regress::RandomTraffic traffic{5};
     for (; g_time < kTicks; ++g_time) {
-        model->clk = !model->clk;
-        if (!model->clk) {
-            twe_regress::applyInputs(*model, traffic.next(twe_regress::readOutputs(*model)));
-        }
-        model->eval_step();
+        const bool clk = !model->clk;
+        if (!clk) twe_tools::applyInputs(*model, traffic.next(twe_tools::readOutputs(*model)));
+        twe_tools::evalHalfCycle(*model, clk);
         writer.dump(g_time);
         if (afterStep) afterStep(*model);
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "model_fixture.h"
+#include "page_layout.h"
 
 namespace twe_test {
 namespace {
@@ -12,7 +13,6 @@ using namespace twe;
 
 constexpr QData kTag = 0x123456789ULL;
 constexpr QData kData = 0x333333333ULL;
-constexpr QData kTagMask = (1ULL << 36) - 1;
 
 class CacheTest : public ModelTest {
 protected:
@@ -141,7 +141,7 @@ TEST_F(CacheTest, OnlyTheTagOfTheKeyIsCompared) {
     }
     // Every tag bit counts, including those either side of the 32-bit word boundaries.
     for (int bit : {0, 27, 28, 31, 32, 35}) {
-        lookup((kTag ^ (1ULL << bit)) & kTagMask);
+        lookup((kTag ^ (1ULL << bit)) & twe_tools::kPageNumberMask);
         EXPECT_EQ(m->TWE.VA48_CAM_hit, 0) << "tag bit " << bit;
         EXPECT_EQ(cam().compare, 0) << "tag bit " << bit;
     }

@@ -12,38 +12,28 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
-#include <tuple>
 
 #include "VTWE.h"
 #include "VTWE__Syms.h"
 #include "design_blocks.h"
+#include "model_ports.h"
 #include "verilated.h"
 #include "verilated_cov.h"
 
 namespace twe_test {
 
-// The controller's outputs and next state, compared as a whole.
+// The controller's ports and its next state, compared as a whole.
 struct Outputs {
-    unsigned locked = 0;
-    unsigned phys_addr_out_vld = 0;
-    QData phys_addr_out = 0;
-    unsigned data_to_memory_vld = 0;
-    QData data_to_memory = 0;
-    unsigned twe_active = 0;
+    twe_tools::PortOutputs ports;
     unsigned next_state = 0;
 
-    auto tie() const {
-        return std::tie(locked, phys_addr_out_vld, phys_addr_out, data_to_memory_vld,
-                        data_to_memory, twe_active, next_state);
+    bool operator==(const Outputs& o) const {
+        return ports == o.ports && next_state == o.next_state;
     }
-    bool operator==(const Outputs& o) const { return tie() == o.tie(); }
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Outputs& o) {
-    return os << std::hex << "{locked=" << o.locked << " pa_vld=" << o.phys_addr_out_vld << " pa=0x"
-              << o.phys_addr_out << " mem_vld=" << o.data_to_memory_vld << " mem=0x"
-              << o.data_to_memory << " active=" << o.twe_active << " next=" << o.next_state << "}"
-              << std::dec;
+    return os << "{" << o.ports << " next_state=" << o.next_state << "}";
 }
 
 // Names a parameterised test after the `name` field of its case.
@@ -78,17 +68,7 @@ protected:
         static const char* noArgs[] = {"twe_unit_tests"};
         Verilated::commandArgs(1, noArgs);
         m = new VTWE{"TOP"};
-        m->clk = 0;
-        m->res_n = 1;
-        m->lock = 0;
-        m->unlock = 0;
-        m->key = 0;
-        m->virt_addr_in = 0;
-        m->virt_addr_in_vld = 0;
-        m->data_from_memory = 0;
-        m->data_from_memory_vld = 0;
-        m->mode = 0;
-        m->pte_root_addr = 0;
+        twe_tools::setIdlePorts(*m);
     }
 
     // The first evaluation runs the initial blocks and settles the design.
@@ -96,14 +76,8 @@ protected:
 
     // Evaluates after inputs changed, without a clock edge.
     void settle() { m->eval_step(); }
-    void risingEdge() {
-        m->clk = 1;
-        m->eval_step();
-    }
-    void fallingEdge() {
-        m->clk = 0;
-        m->eval_step();
-    }
+    void risingEdge() { twe_tools::evalHalfCycle(*m, true); }
+    void fallingEdge() { twe_tools::evalHalfCycle(*m, false); }
     // One clock period from the low phase: the inputs set there, then both edges.
     void cycle() {
         settle();
@@ -160,10 +134,7 @@ protected:
         endAnswer();
     }
 
-    Outputs outputs() const {
-        return {m->locked,         m->phys_addr_out_vld, m->phys_addr_out, m->data_to_memory_vld,
-                m->data_to_memory, m->twe_active,        m->TWE.NEXT_STATE};
-    }
+    Outputs outputs() const { return {twe_tools::readOutputs(*m), m->TWE.NEXT_STATE}; }
 
     uint32_t* counts() { return m->syms->coverage_counts; }
     uint32_t count(twe::Cov point) { return counts()[twe::counterOf(point)]; }

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "model_fixture.h"
+#include "page_layout.h"
 
 namespace twe_test {
 namespace {
@@ -102,7 +103,7 @@ TEST_F(ModelTest, LockedEngineServesNoRequestUntilUnlocked) {
     m->data_from_memory_vld = 1;
     for (int i = 0; i < 3; ++i) {
         cycle();
-        EXPECT_EQ(outputs(), (Outputs{1, 0, 0, 0, 0, 0, ST_LOCKED}));
+        EXPECT_EQ(outputs(), (Outputs{{1, 0, 0, 0, 0, 0}, ST_LOCKED}));
     }
     m->data_from_memory_vld = 0;
 
@@ -163,7 +164,7 @@ constexpr LevelStep kWorkedWalk[] = {
 
 TEST_F(WalkTest, WorkedWalkReadsEveryLevelAndFillsTheCache) {
     request(kVirtAddr, kRootTable);
-    EXPECT_EQ(outputs(), (Outputs{0, 0, 0, 0, 0, 1, ST_WALK_L0}));  // active while idle
+    EXPECT_EQ(outputs(), (Outputs{{0, 0, 0, 0, 0, 1}, ST_WALK_L0}));  // active while idle
     cycle();
 
     for (size_t level = 0; level < kEntries.size(); ++level) {
@@ -171,22 +172,22 @@ TEST_F(WalkTest, WorkedWalkReadsEveryLevelAndFillsTheCache) {
         SCOPED_TRACE(step.level);
         cycle();  // memory is slow: the read is held
         EXPECT_EQ(m->TWE.STATE, step.state);
-        EXPECT_EQ(outputs(), (Outputs{0, 0, 0, 1, step.readAddress, 1, step.state}));
+        EXPECT_EQ(outputs(), (Outputs{{0, 0, 0, 1, step.readAddress, 1}, step.state}));
 
         presentEntry(kEntries[level]);
-        EXPECT_EQ(outputs(), (Outputs{0, 0, 0, 0, step.nextAddress, 1, step.nextState}));
+        EXPECT_EQ(outputs(), (Outputs{{0, 0, 0, 0, step.nextAddress, 1}, step.nextState}));
         endAnswer();
     }
 
     ASSERT_EQ(m->TWE.STATE, ST_FILL);
-    EXPECT_EQ(outputs(), (Outputs{0, 1, kPhysAddr, 0, 0, 1, ST_DONE}));
+    EXPECT_EQ(outputs(), (Outputs{{0, 1, kPhysAddr, 0, 0, 1}, ST_DONE}));
     EXPECT_EQ(m->TWE.VA48_CAM_wr, 1);
     cycle();
 
     EXPECT_EQ(m->TWE.STATE, ST_DONE);
-    EXPECT_EQ(outputs(), (Outputs{0, 0, 0, 0, 0, 0, ST_DONE}));
+    EXPECT_EQ(outputs(), (Outputs{{0, 0, 0, 0, 0, 0}, ST_DONE}));
     const auto& cam = m->TWE.VA48_CAM;
-    EXPECT_EQ(entryTag(cam.MEMORY[0]), kVirtAddr >> 12);
+    EXPECT_EQ(entryTag(cam.MEMORY[0]), twe_tools::pageNumber(kVirtAddr));
     EXPECT_EQ(entryData(cam.MEMORY[0]), 0x333333333ULL);
     EXPECT_EQ(cam.HEAD, 1);
 
@@ -202,10 +203,10 @@ TEST_F(WalkTest, CachedPageIsAnsweredInTheFirstLookupCycle) {
 
     EXPECT_EQ(m->TWE.STATE, ST_WALK_L0);
     // The level-0 read is still requested alongside the answer.
-    EXPECT_EQ(outputs(), (Outputs{0, 1, 0x333333333a00ULL, 1, kLevel0Read, 1, ST_DONE}));
+    EXPECT_EQ(outputs(), (Outputs{{0, 1, 0x333333333a00ULL, 1, kLevel0Read, 1}, ST_DONE}));
     cycle();
     EXPECT_EQ(m->TWE.STATE, ST_DONE);
-    EXPECT_EQ(outputs(), (Outputs{0, 0, 0, 0, 0, 0, ST_DONE}));
+    EXPECT_EQ(outputs(), (Outputs{{0, 0, 0, 0, 0, 0}, ST_DONE}));
 }
 
 TEST_F(WalkTest, AnswerArrivingDuringAHitIsIgnored) {
@@ -215,7 +216,7 @@ TEST_F(WalkTest, AnswerArrivingDuringAHitIsIgnored) {
     ASSERT_EQ(m->TWE.VA48_CAM_hit, 1);
 
     presentEntry(kEntries[0]);
-    EXPECT_EQ(outputs(), (Outputs{0, 1, 0x333333333a00ULL, 1, kLevel0Read, 1, ST_DONE}));
+    EXPECT_EQ(outputs(), (Outputs{{0, 1, 0x333333333a00ULL, 1, kLevel0Read, 1}, ST_DONE}));
     endAnswer();
     EXPECT_EQ(m->TWE.STATE, ST_DONE);
 }
@@ -230,7 +231,7 @@ TEST_F(WalkTest, AnswerInTheFirstLookupPassWalksEvenIfCached) {
 
     EXPECT_EQ(m->TWE.STATE, ST_WALK_L0);
     EXPECT_EQ(m->TWE.VA48_CAM_rd, 0);
-    EXPECT_EQ(outputs(), (Outputs{0, 0, 0, 0, 0x688, 1, ST_WALK_L1}));
+    EXPECT_EQ(outputs(), (Outputs{{0, 0, 0, 0, 0x688, 1}, ST_WALK_L1}));
     endAnswer();
     EXPECT_EQ(m->TWE.STATE, ST_WALK_L1);
 }
@@ -247,14 +248,14 @@ TEST_F(WalkTest, ResetEmptiesTheCacheSoPageZeroHits) {
 
     request(0xabc, kRootTable);  // page number 0 matches every cleared entry
     cycle();
-    EXPECT_EQ(outputs(), (Outputs{0, 1, 0xabc, 1, kRootTable, 1, ST_DONE}));
+    EXPECT_EQ(outputs(), (Outputs{{0, 1, 0xabc, 1, kRootTable, 1}, ST_DONE}));
     cycle();
     withdrawRequest();
     cycle();
 
     request(kVirtAddr, kRootTable);  // the page cached before the reset now walks
     cycle();
-    EXPECT_EQ(outputs(), (Outputs{0, 0, 0, 1, kLevel0Read, 1, ST_WALK_L0}));
+    EXPECT_EQ(outputs(), (Outputs{{0, 0, 0, 1, kLevel0Read, 1}, ST_WALK_L0}));
 }
 
 TEST_F(WalkTest, ModeChangesNothing) {
@@ -279,7 +280,7 @@ TEST_F(WalkTest, ModeChangesNothing) {
         endAnswer();
     }
     expectModeIgnored();
-    EXPECT_EQ(outputs(), (Outputs{0, 1, kPhysAddr, 0, 0, 1, ST_DONE}));
+    EXPECT_EQ(outputs(), (Outputs{{0, 1, kPhysAddr, 0, 0, 1}, ST_DONE}));
 }
 
 //----------------------------------------------------------------------

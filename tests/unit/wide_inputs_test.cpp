@@ -10,6 +10,7 @@
 #include "VTWE.h"
 #include "VTWE__Syms.h"
 #include "design_blocks.h"
+#include "model_ports.h"
 #include "verilated.h"
 #include "verilated_cov.h"
 
@@ -24,20 +25,8 @@ VTWE* newModel() {
     static const char* noArgs[] = {"twe_unit_tests"};
     Verilated::commandArgs(1, noArgs);
     VTWE* model = new VTWE{"TOP"};
-    model->clk = 0;
-    model->res_n = 1;
-    model->lock = model->unlock = 0;
-    model->key = 0;
-    model->virt_addr_in = model->pte_root_addr = model->data_from_memory = 0;
-    model->virt_addr_in_vld = model->data_from_memory_vld = 0;
-    model->mode = 0;
+    twe_tools::setIdlePorts(*model);
     return model;
-}
-
-// The ports one model shows, to compare with the other's.
-auto outputsOf(const VTWE& m) {
-    return std::make_tuple(m.locked, m.phys_addr_out, m.phys_addr_out_vld, m.data_to_memory,
-                           m.data_to_memory_vld, m.twe_active);
 }
 
 TEST(WideInputs, BitsAboveTheirWidthNeverReachTheDesign) {
@@ -52,12 +41,10 @@ TEST(WideInputs, BitsAboveTheirWidthNeverReachTheDesign) {
         dirty->virt_addr_in |= kAbove48;
         dirty->pte_root_addr |= kAbove48;
         dirty->data_from_memory |= kAbove40;
-        for (VTWE* m : {clean, dirty}) {
-            m->clk = !m->clk;
-            m->eval_step();
-        }
+        for (VTWE* m : {clean, dirty}) twe_tools::evalNextHalfCycle(*m);
         ++steps;
-        ASSERT_EQ(outputsOf(*dirty), outputsOf(*clean)) << "step " << steps;
+        ASSERT_EQ(twe_tools::readOutputs(*dirty), twe_tools::readOutputs(*clean))
+            << "step " << steps;
         EXPECT_EQ(dirty->virt_addr_in, clean->virt_addr_in) << "step " << steps;
         EXPECT_EQ(dirty->pte_root_addr, clean->pte_root_addr) << "step " << steps;
         EXPECT_EQ(dirty->data_from_memory, clean->data_from_memory) << "step " << steps;

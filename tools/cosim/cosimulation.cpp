@@ -9,39 +9,12 @@
 
 namespace twe_cosim {
 
-using twe_regress::PortInputs;
-using twe_regress::PortOutputs;
+using twe_tools::PortInputs;
+using twe_tools::PortOutputs;
 
 namespace {
 
 uint64_t g_tick = 0;
-
-// Both sides have the same port names; only their member types differ (the RTL's ports
-// are references into its root).
-template <class Ports>
-void drive(Ports& ports, const PortInputs& in) {
-    ports.res_n = in.res_n;
-    ports.lock = in.lock;
-    ports.unlock = in.unlock;
-    ports.key = in.key;
-    ports.virt_addr_in = in.virt_addr_in;
-    ports.virt_addr_in_vld = in.virt_addr_in_vld;
-    ports.data_from_memory = in.data_from_memory;
-    ports.data_from_memory_vld = in.data_from_memory_vld;
-    ports.mode = in.mode;
-    ports.pte_root_addr = in.pte_root_addr;
-}
-
-PortOutputs outputsOf(const VTWE& model) {
-    PortOutputs out;
-    out.locked = model.locked;
-    out.phys_addr_out = model.phys_addr_out;
-    out.phys_addr_out_vld = model.phys_addr_out_vld;
-    out.data_to_memory = model.data_to_memory;
-    out.data_to_memory_vld = model.data_to_memory_vld;
-    out.twe_active = model.twe_active;
-    return out;
-}
 
 bool sameOnBothSides(const SharedValue& value) {
     switch (value.storage) {
@@ -115,8 +88,8 @@ CoSimulation::CoSimulation(uint64_t seed)
     : m_model{new VTWE{"TOP"}}
     , m_rtl{new Vtwe_rtl{"RTL"}}  // its own scope names, apart from the model's TOP.*
     , m_traffic{seed} {
-    drive(*m_model, m_inputs);
-    drive(*m_rtl, m_inputs);
+    twe_tools::applyInputs(*m_model, m_inputs);
+    twe_tools::applyInputs(*m_rtl, m_inputs);
     m_model->clk = 0;
     m_rtl->clk = 0;
     shareValues();
@@ -192,9 +165,7 @@ const SharedValue* CoSimulation::findValue(const std::string& name) const {
 void CoSimulation::halfCycle(bool clk) {
     g_tick = ++m_tick;
     Verilated::threadContextp()->time(m_tick);
-    m_model->clk = clk;
-    m_model->eval_step();
-    m_model->eval_end_step();
+    twe_tools::evalHalfCycle(*m_model, clk);
     m_rtl->clk = clk;
     m_rtl->eval();
 }
@@ -213,14 +184,14 @@ std::optional<Divergence> CoSimulation::run(uint64_t lastTick,
                 m_inputs.lock = true;
                 m_inputs.unlock = true;
             }
-            drive(*m_model, m_inputs);
-            drive(*m_rtl, m_inputs);
+            twe_tools::applyInputs(*m_model, m_inputs);
+            twe_tools::applyInputs(*m_rtl, m_inputs);
         }
         halfCycle(rising);
         if (VL_UNLIKELY(m_flip && m_flip->tick == m_tick)) applyFlip();
         if (VL_UNLIKELY(!sidesAgree())) return divergence();
         if (rising) {
-            m_shown = outputsOf(*m_model);
+            m_shown = twe_tools::readOutputs(*m_model);
         } else {
             m_translations += m_model->phys_addr_out_vld;
         }

@@ -47,7 +47,7 @@ struct ValueDifference {
 // The first tick at which the two sides differ.
 struct Divergence {
     uint64_t tick;
-    twe_regress::PortInputs inputs;       // of the cycle: applied at its falling edge
+    twe_tools::PortInputs inputs;         // of the cycle: applied at its falling edge
     std::vector<ValueDifference> values;  // every value that differs, in table order
 
     std::string describe() const;
@@ -115,8 +115,8 @@ private:
     VTWE* m_model;
     Vtwe_rtl* m_rtl;
     twe_regress::RandomTraffic m_traffic;
-    twe_regress::PortInputs m_inputs;  // applied at the last falling edge
-    twe_regress::PortOutputs m_shown;  // outputs after the last rising edge, as traffic sees them
+    twe_tools::PortInputs m_inputs;  // applied at the last falling edge
+    twe_tools::PortOutputs m_shown;  // outputs after the last rising edge, as traffic sees them
     uint64_t m_tick = 0;
     uint64_t m_translations = 0;
 

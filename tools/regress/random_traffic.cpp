@@ -1,13 +1,17 @@
 #include "random_traffic.h"
 
+#include "page_layout.h"
+
 namespace twe_regress {
 
 namespace {
-constexpr uint64_t kBaseMask = (1ULL << 36) - 1;     // entry bits 35:0
-constexpr uint64_t kPageMask = (1ULL << 36) - 1;     // virtual page number, va[47:12]
-constexpr uint64_t kAddressMask = (1ULL << 48) - 1;  // virtual and physical addresses
-constexpr uint64_t kIndexMask = 0x1FF;
-constexpr int kIndexShift[4] = {39, 30, 21, 12};
+using twe_tools::kAddressMask;
+using twe_tools::kEntryBaseMask;
+using twe_tools::kIndexMask;
+using twe_tools::kIndexShift;
+using twe_tools::kPageNumberMask;
+using twe_tools::pageAddress;
+using twe_tools::pageNumber;
 
 // Resets aimed at a request, per million cycles of each engine state: many in the states
 // of one cycle (lookup, fill), few in the ones that last, so that a run of two million
@@ -99,8 +103,8 @@ uint64_t PageTableMemory::read(uint64_t address) const {
     const uint64_t status = (hash >> 60) << 36;
     const uint64_t kind = (hash >> 52) & 0xFF;
     if (kind < 8) return status;
-    if (kind < 16) return status | kBaseMask;
-    return status | (hash & kBaseMask);
+    if (kind < 16) return status | kEntryBaseMask;
+    return status | (hash & kEntryBaseMask);
 }
 
 // The level-0 entry sits at the root with its low nine bits replaced by the index
@@ -130,7 +134,7 @@ void RandomTraffic::fillPools() {
     for (uint64_t& root : m_roots) root = freshRoot();
     m_pages[0] = 0;
     for (int slot = 1; slot < kPoolPages;) {
-        const uint64_t region = m_random.next() & kPageMask & ~kIndexMask;
+        const uint64_t region = m_random.next() & kPageNumberMask & ~kIndexMask;
         for (int i = 0; i < 6 && slot < kPoolPages; ++i)
             m_pages[slot++] = region | m_random.below(512);
     }
@@ -173,7 +177,8 @@ PortInputs RandomTraffic::next(const PortOutputs& shown) {
 // entered ST_WALK_L0: once the answer's pulse is over, a cached page hits.
 void RandomTraffic::followEngine(const PortOutputs& shown) {
     followControllerState(shown);
-    if (m_engine == EngineState::Walk0 && m_pulseCycles == 0 && pageCached(m_in.virt_addr_in >> 12))
+    if (m_engine == EngineState::Walk0 && m_pulseCycles == 0
+        && pageCached(pageNumber(m_in.virt_addr_in)))
         m_engine = EngineState::HitLookup;
 }
 
@@ -287,9 +292,9 @@ void RandomTraffic::answerRead(uint64_t entry) {
     ++m_stats.memoryAnswers;
     m_stats.entryBits.add(entry);
     ++m_stats.entryStatus[entry >> 36];
-    const uint64_t base = entry & kBaseMask;
+    const uint64_t base = entry & kEntryBaseMask;
     m_stats.entryBaseZero += base == 0;
-    m_stats.entryBaseAllOnes += base == kBaseMask;
+    m_stats.entryBaseAllOnes += base == kEntryBaseMask;
 }
 
 // A request is dropped 0 to 3 cycles after its result showed, or at a random point of
@@ -334,7 +339,7 @@ void RandomTraffic::startRequest(const PortOutputs& shown) {
             page = m_pages[m_random.below(kPoolPages)];
         }
     }
-    m_in.virt_addr_in = (page << 12) | m_random.below(0x1000);
+    m_in.virt_addr_in = pageAddress(page) | m_random.below(twe_tools::kPageSize);
     m_in.pte_root_addr = m_roots[m_random.below(kPoolRoots)];
     m_in.virt_addr_in_vld = true;
     if (!neighbour && !m_in.data_from_memory_vld && m_random.oneIn(100)) {
@@ -374,10 +379,10 @@ bool RandomTraffic::chooseTagNeighbour(uint64_t& page) {
 // tables), now and then all ones.
 uint64_t RandomTraffic::freshPage() {
     const uint64_t choice = m_random.below(16);
-    if (choice == 0) return kPageMask;
+    if (choice == 0) return kPageNumberMask;
     if (choice < 6)
         return (m_pages[m_random.below(kPoolPages)] & ~kIndexMask) | m_random.below(512);
-    return m_random.next() & kPageMask;
+    return m_random.next() & kPageNumberMask;
 }
 
 // A fresh root, random in all 48 bits (the engine ignores bits 8:0), now and then 0 or
@@ -453,7 +458,7 @@ void RandomTraffic::followCacheWrites() {
         m_cachedPages.fill(0);
         m_cacheHead = 0;
     } else if (m_engine == EngineState::Fill && m_in.virt_addr_in_vld) {
-        m_cachedPages[m_cacheHead] = m_in.virt_addr_in >> 12;
+        m_cachedPages[m_cacheHead] = pageNumber(m_in.virt_addr_in);
         m_cacheHead = (m_cacheHead + 1) % m_cachedPages.size();
     }
 }

@@ -1,16 +1,19 @@
 #include "reference_engine.h"
 
+#include "page_layout.h"
+
 #include <cinttypes>
 #include <cstdio>
 
 namespace twe_regress {
 
 namespace {
-constexpr uint64_t kBaseMask = (1ULL << 36) - 1;  // page-table entry bits 35:0
-constexpr uint64_t kIndexMask = 0x1FF;
-constexpr uint64_t kOffsetMask = 0xFFF;
-// Lowest virtual-address bit of each level's nine-bit index.
-constexpr int kIndexShift[4] = {39, 30, 21, 12};
+using twe_tools::kEntryBaseMask;
+using twe_tools::kIndexMask;
+using twe_tools::kIndexShift;
+using twe_tools::kPageOffsetMask;
+using twe_tools::pageAddress;
+using twe_tools::pageNumber;
 
 std::string hex(uint64_t value) {
     char text[24];
@@ -89,27 +92,6 @@ std::string DesignState::firstDifference(const DesignState& a) const {
     return "";
 }
 
-std::string PortInputs::describe() const {
-    return "res_n=" + std::to_string(res_n) + " lock=" + std::to_string(lock)
-           + " unlock=" + std::to_string(unlock) + " key=" + hex(key) + " virt_addr_in_vld="
-           + std::to_string(virt_addr_in_vld) + " virt_addr_in=" + hex(virt_addr_in)
-           + " pte_root_addr=" + hex(pte_root_addr) + " data_from_memory_vld="
-           + std::to_string(data_from_memory_vld) + " data_from_memory=" + hex(data_from_memory);
-}
-
-bool PortOutputs::operator==(const PortOutputs& o) const {
-    return locked == o.locked && phys_addr_out == o.phys_addr_out
-           && phys_addr_out_vld == o.phys_addr_out_vld && data_to_memory == o.data_to_memory
-           && data_to_memory_vld == o.data_to_memory_vld && twe_active == o.twe_active;
-}
-
-std::string PortOutputs::describe() const {
-    return "locked=" + std::to_string(locked) + " phys_addr_out_vld="
-           + std::to_string(phys_addr_out_vld) + " phys_addr_out=" + hex(phys_addr_out)
-           + " data_to_memory_vld=" + std::to_string(data_to_memory_vld)
-           + " data_to_memory=" + hex(data_to_memory) + " twe_active=" + std::to_string(twe_active);
-}
-
 //======================================================================
 // The engine
 
@@ -142,7 +124,7 @@ std::string ReferenceEngine::requestText() const {
 uint64_t ReferenceEngine::levelAddress(int level, uint64_t previousEntry) const {
     const uint64_t index = (m_va >> kIndexShift[level]) & kIndexMask;
     if (level == 0) return (m_root & ~kIndexMask) | index;
-    return ((previousEntry & kBaseMask) << 12) | (index << 3);
+    return pageAddress(previousEntry & kEntryBaseMask) | index * twe_tools::kEntryBytes;
 }
 
 // The lowest-index entry whose tag matches wins, as in the hardware.
@@ -183,7 +165,8 @@ PortOutputs ReferenceEngine::expectedOutputs(const PortInputs& in, bool& advance
             // Answered in the lookup cycle; the level-0 read raised with it goes unanswered.
             hit = true;
             out.phys_addr_out_vld = true;
-            out.phys_addr_out = (*cachedBase(m_va >> 12) << 12) | (m_va & kOffsetMask);
+            out.phys_addr_out =
+                pageAddress(*cachedBase(pageNumber(m_va))) | (m_va & kPageOffsetMask);
         }
         break;
     }
@@ -191,7 +174,8 @@ PortOutputs ReferenceEngine::expectedOutputs(const PortInputs& in, bool& advance
         if (request) {
             out.twe_active = true;
             out.phys_addr_out_vld = true;
-            out.phys_addr_out = ((in.data_from_memory & kBaseMask) << 12) | (m_va & kOffsetMask);
+            out.phys_addr_out =
+                pageAddress(in.data_from_memory & kEntryBaseMask) | (m_va & kPageOffsetMask);
         }
         break;
     case Phase::Done:
@@ -203,7 +187,7 @@ PortOutputs ReferenceEngine::expectedOutputs(const PortInputs& in, bool& advance
 // The lookup runs at level 0 unless an answer is being taken; reset disables it.
 bool ReferenceEngine::lookupHit(const PortInputs& in, bool answerTaken) const {
     return m_phase == Phase::Walk && m_level == 0 && !answerTaken && in.res_n
-           && cachedBase(m_va >> 12).has_value();
+           && cachedBase(pageNumber(m_va)).has_value();
 }
 
 void ReferenceEngine::clockEdge(const PortInputs& in, bool advance, bool hit) {
@@ -267,7 +251,7 @@ void ReferenceEngine::clockEdge(const PortInputs& in, bool advance, bool hit) {
             m_phase = Phase::Idle;
             break;
         }
-        m_cache[m_head] = packCacheEntry(m_va >> 12, in.data_from_memory & kBaseMask);
+        m_cache[m_head] = packCacheEntry(pageNumber(m_va), in.data_from_memory & kEntryBaseMask);
         m_head = (m_head + 1) % m_cache.size();
         ++m_stats.walks;
         ++m_stats.translations;

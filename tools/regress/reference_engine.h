@@ -14,22 +14,12 @@
 #include <optional>
 #include <string>
 
+#include "model_ports.h"
+
 namespace twe_regress {
 
-struct PortInputs {
-    bool res_n = true;
-    bool lock = false;
-    bool unlock = false;
-    uint16_t key = 0;
-    uint64_t virt_addr_in = 0;
-    bool virt_addr_in_vld = false;
-    uint64_t data_from_memory = 0;
-    bool data_from_memory_vld = false;
-    uint8_t mode = 0;
-    uint64_t pte_root_addr = 0;
-
-    std::string describe() const;
-};
+using twe_tools::PortInputs;
+using twe_tools::PortOutputs;
 
 // A translation-cache entry as the hardware stores it: the tag (virtual page number,
 // virt_addr_in[47:12]) in bits 71:36 and the page base (bits 35:0 of the last-level
@@ -63,18 +53,6 @@ struct DesignState {
     bool operator==(const DesignState& o) const;
     // "NAME: expected X, got Y" for the first value that differs from `actual`.
     std::string firstDifference(const DesignState& actual) const;
-};
-
-struct PortOutputs {
-    bool locked = false;
-    uint64_t phys_addr_out = 0;
-    bool phys_addr_out_vld = false;
-    uint64_t data_to_memory = 0;
-    bool data_to_memory_vld = false;
-    bool twe_active = false;
-
-    bool operator==(const PortOutputs& o) const;
-    std::string describe() const;
 };
 
 // What the engine does with a request, for the summary.

@@ -32,10 +32,9 @@ Regression::Regression(uint64_t seed, TickObserver afterEveryTick)
     : m_afterEveryTick{std::move(afterEveryTick)}
     , m_model{new VTWE{"TOP"}}
     , m_traffic{seed} {
-    applyInputs(*m_model, PortInputs{});
-    m_model->clk = 0;
+    twe_tools::setIdlePorts(*m_model);
     halfCycle(true);  // the first evaluation runs the initial blocks; the engine is locked
-    m_shown = readOutputs(*m_model);
+    m_shown = twe_tools::readOutputs(*m_model);
 }
 
 Regression::~Regression() {
@@ -45,9 +44,7 @@ Regression::~Regression() {
 
 void Regression::halfCycle(bool clk) {
     g_tick = ++m_tick;
-    m_model->clk = clk;
-    m_model->eval_step();
-    m_model->eval_end_step();
+    twe_tools::evalHalfCycle(*m_model, clk);
     if (m_afterEveryTick) m_afterEveryTick(*m_model, m_tick);
 }
 
@@ -59,7 +56,7 @@ void Regression::applyNextInputs() {
         m_inputs.lock = true;
         m_inputs.unlock = true;
     }
-    applyInputs(*m_model, m_inputs);
+    twe_tools::applyInputs(*m_model, m_inputs);
     halfCycle(false);
 }
 
@@ -95,7 +92,8 @@ std::optional<Failure> Regression::fallingEdge() {
     // An error stops the run here, before a $finish at the next edge would be the
     // runtime's second one (which exits the process with status 0).
     if (VL_UNLIKELY(Verilated::gotFinish())) return std::nullopt;
-    if (auto what = m_reference.cycle(m_inputs, readOutputs(*m_model), readState(*m_model)))
+    if (auto what =
+            m_reference.cycle(m_inputs, twe_tools::readOutputs(*m_model), readState(*m_model)))
         return Failure{m_tick, m_inputs, *what};
     return std::nullopt;
 }
@@ -103,7 +101,7 @@ std::optional<Failure> Regression::fallingEdge() {
 // The engine's registers take their next values; the traffic sees the new outputs.
 void Regression::risingEdge() {
     halfCycle(true);
-    m_shown = readOutputs(*m_model);
+    m_shown = twe_tools::readOutputs(*m_model);
 }
 
 void Regression::continueUnchecked(uint64_t lastTick) {
@@ -119,42 +117,14 @@ void Regression::continueUnchecked(uint64_t lastTick) {
 void Regression::finishThroughTheDesign() {
     if (m_tick % 2 == 0) risingEdge();
     if (VL_UNLIKELY(Verilated::gotFinish())) return;  // stopped on an error, as in run()
-    PortInputs in = readInputs(*m_model);
+    PortInputs in = twe_tools::readInputs(*m_model);
     in.res_n = false;
     in.lock = true;
     in.unlock = true;
-    applyInputs(*m_model, in);
+    twe_tools::applyInputs(*m_model, in);
     halfCycle(false);
     if (VL_UNLIKELY(Verilated::gotFinish())) return;
     halfCycle(true);
-}
-
-PortInputs readInputs(const VTWE& m) {
-    PortInputs in;
-    in.res_n = m.res_n;
-    in.lock = m.lock;
-    in.unlock = m.unlock;
-    in.key = m.key;
-    in.virt_addr_in = m.virt_addr_in;
-    in.virt_addr_in_vld = m.virt_addr_in_vld;
-    in.data_from_memory = m.data_from_memory;
-    in.data_from_memory_vld = m.data_from_memory_vld;
-    in.mode = m.mode;
-    in.pte_root_addr = m.pte_root_addr;
-    return in;
-}
-
-void applyInputs(VTWE& m, const PortInputs& in) {
-    m.res_n = in.res_n;
-    m.lock = in.lock;
-    m.unlock = in.unlock;
-    m.key = in.key;
-    m.virt_addr_in = in.virt_addr_in;
-    m.virt_addr_in_vld = in.virt_addr_in_vld;
-    m.data_from_memory = in.data_from_memory;
-    m.data_from_memory_vld = in.data_from_memory_vld;
-    m.mode = in.mode;
-    m.pte_root_addr = in.pte_root_addr;
 }
 
 DesignState readState(const VTWE& m) {
@@ -177,17 +147,6 @@ DesignState readState(const VTWE& m) {
     state.stackEmpty = ras.RAS_STACK_empty;
     state.stackFull = ras.RAS_STACK_full;
     return state;
-}
-
-PortOutputs readOutputs(const VTWE& m) {
-    PortOutputs out;
-    out.locked = m.locked;
-    out.phys_addr_out = m.phys_addr_out;
-    out.phys_addr_out_vld = m.phys_addr_out_vld;
-    out.data_to_memory = m.data_to_memory;
-    out.data_to_memory_vld = m.data_to_memory_vld;
-    out.twe_active = m.twe_active;
-    return out;
 }
 
 }  // namespace twe_regress

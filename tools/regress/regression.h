@@ -92,11 +92,8 @@ uint64_t currentTick();
 // runtime takes for a seed of its own choice.
 int startUpSeed(uint64_t seed);
 
-// The model's ports as the reference sees them.
-PortInputs readInputs(const VTWE& model);
-PortOutputs readOutputs(const VTWE& model);
+// The model's design state as the reference sees it.
 DesignState readState(const VTWE& model);
-void applyInputs(VTWE& model, const PortInputs& in);
 
 }  // namespace twe_regress
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "command_line.h"
 
 namespace {
 
@@ -44,6 +46,41 @@ const BadCount kBadCounts[] = {
      {"--seed", "18446744073709551616"},
      "--seed value is too large: 18446744073709551616"},
 };
+
+// The rules themselves, as every reader of numbers applies them (the command lines above,
+// coverage files, the list of zero points): decimal digits only, up to 2^64 - 1.
+struct DecimalCase {
+    const char* name;
+    const char* text;
+    twe_tools::NumberProblem problem;
+    uint64_t value;
+};
+
+void PrintTo(const DecimalCase& c, std::ostream* out) { *out << c.name; }
+
+class DecimalRules : public ::testing::TestWithParam<DecimalCase> {};
+
+TEST_P(DecimalRules, AcceptDigitsThatFitIn64Bits) {
+    const DecimalCase& c = GetParam();
+    const twe_tools::DecimalNumber number = twe_tools::readDecimal(c.text);
+    EXPECT_EQ(number.problem, c.problem);
+    EXPECT_EQ(number.value, c.value);
+}
+
+using twe_tools::NumberProblem;
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DecimalRules,
+    ::testing::Values(
+        DecimalCase{"Zero", "0", NumberProblem::None, 0},
+        DecimalCase{"LeadingZeros", "0042", NumberProblem::None, 42},
+        DecimalCase{"Largest", "18446744073709551615", NumberProblem::None, UINT64_MAX},
+        DecimalCase{"TwoToThe64", "18446744073709551616", NumberProblem::TooLarge, 0},
+        DecimalCase{"Empty", "", NumberProblem::NotDigits, 0},
+        DecimalCase{"Sign", "+5", NumberProblem::NotDigits, 0},
+        DecimalCase{"TrailingBlank", "5 ", NumberProblem::NotDigits, 0},
+        // Not a number decides before too large.
+        DecimalCase{"LongAndLetters", "184467440737095516160x", NumberProblem::NotDigits, 0}),
+    [](const auto& info) { return std::string{info.param.name}; });
 
 struct Case {
     Program program;

@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <limits>
 #include <sstream>
 #include <string>
+
+#include "command_line.h"
 
 namespace twe_coverage {
 
@@ -59,24 +60,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A count: decimal digits only, at most 2^64 - 1.
+// A count, by the rules of every number the programs read.
 uint64_t parseCount(const std::string& text) {
     if (text.empty()) throw LineError("no count after the record's keys");
-    uint64_t count = 0;
-    const uint64_t largest = std::numeric_limits<uint64_t>::max();
-    for (const char c : text) {
-        if (!isDigit(c)) throw LineError("count '" + shown(text) + "' is not a whole number");
+    const twe_tools::DecimalNumber number = twe_tools::readDecimal(text);
+    switch (number.problem) {
+    case twe_tools::NumberProblem::None:
+        break;
+    case twe_tools::NumberProblem::NotDigits:
+        throw LineError("count '" + shown(text) + "' is not a whole number");
+    case twe_tools::NumberProblem::TooLarge:
+        throw LineError("count '" + shown(text) + "' does not fit in 64 bits");
     }
-    for (const char c : text) {
-        const unsigned digit = static_cast<unsigned>(c - '0');
-        if (count > (largest - digit) / 10) {
-            throw LineError("count '" + shown(text) + "' does not fit in 64 bits");
-        }
-        count = count * 10 + digit;
-    }
-    return count;
+    return number.value;
 }
 
 // One "\1key\2value" field of a record, without its leading \1.

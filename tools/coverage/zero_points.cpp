@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "command_line.h"
 #include "coverage_file.h"
 
 namespace twe_coverage {
@@ -30,14 +31,13 @@ std::vector<std::string> wordsOf(const std::string& line) {
     return words;
 }
 
-// A decimal number of at most six digits, or nothing.
+// A line, column or bit number, by the rules of every number the programs read; at most
+// six digits, so that a range of bits stays short.
 bool parseNumber(const std::string& text, unsigned& value) {
-    if (text.empty() || text.size() > 6) return false;
-    value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
+    if (text.size() > 6) return false;
+    const twe_tools::DecimalNumber number = twe_tools::readDecimal(text);
+    if (number.problem != twe_tools::NumberProblem::None) return false;
+    value = static_cast<unsigned>(number.value);
     return true;
 }
 

@@ -115,9 +115,9 @@ constexpr unsigned kControllerState[twe_regress::kEngineStates] = {7, 0, 1, 2, 3
 
 unsigned controllerState(EngineState state) { return kControllerState[static_cast<int>(state)]; }
 
-// The tag of a 72-bit cache entry: bits 71:36.
+// The tag of a 72-bit cache entry of the model, read as the reference reads entries.
 uint64_t entryTag(const VlWide<3>& entry) {
-    return (static_cast<uint64_t>(entry[2] & 0xFF) << 28) | (entry[1] >> 4);
+    return twe_regress::cacheEntryTag({entry[0], entry[1], entry[2]});
 }
 
 // In every cycle the state the traffic believes the engine in is the controller's state,

@@ -83,18 +83,32 @@ inline std::ostream& operator<<(std::ostream& os, const PortOutputs& out) {
     return os << out.describe();
 }
 
+// Copies every input from one holder of the engine's inputs to another: a model, the RTL's
+// ports or PortInputs, which all name them alike.
+template <class To, class From>
+void copyInputs(To& to, const From& from) {
+    to.res_n = from.res_n;
+    to.lock = from.lock;
+    to.unlock = from.unlock;
+    to.key = from.key;
+    to.virt_addr_in = from.virt_addr_in;
+    to.virt_addr_in_vld = from.virt_addr_in_vld;
+    to.data_from_memory = from.data_from_memory;
+    to.data_from_memory_vld = from.data_from_memory_vld;
+    to.mode = from.mode;
+    to.pte_root_addr = from.pte_root_addr;
+}
+
 template <class Model>
 void applyInputs(Model& m, const PortInputs& in) {
-    m.res_n = in.res_n;
-    m.lock = in.lock;
-    m.unlock = in.unlock;
-    m.key = in.key;
-    m.virt_addr_in = in.virt_addr_in;
-    m.virt_addr_in_vld = in.virt_addr_in_vld;
-    m.data_from_memory = in.data_from_memory;
-    m.data_from_memory_vld = in.data_from_memory_vld;
-    m.mode = in.mode;
-    m.pte_root_addr = in.pte_root_addr;
+    copyInputs(m, in);
+}
+
+template <class Model>
+PortInputs readInputs(const Model& m) {
+    PortInputs in;
+    copyInputs(in, m);
+    return in;
 }
 
 // A model just built: clock low and every input idle, ready for its first evaluation.
@@ -102,22 +116,6 @@ template <class Model>
 void setIdlePorts(Model& m) {
     m.clk = 0;
     applyInputs(m, PortInputs{});
-}
-
-template <class Model>
-PortInputs readInputs(const Model& m) {
-    PortInputs in;
-    in.res_n = m.res_n;
-    in.lock = m.lock;
-    in.unlock = m.unlock;
-    in.key = m.key;
-    in.virt_addr_in = m.virt_addr_in;
-    in.virt_addr_in_vld = m.virt_addr_in_vld;
-    in.data_from_memory = m.data_from_memory;
-    in.data_from_memory_vld = m.data_from_memory_vld;
-    in.mode = m.mode;
-    in.pte_root_addr = m.pte_root_addr;
-    return in;
 }
 
 template <class Model>

@@ -20,7 +20,6 @@ namespace twe_sc {
 namespace {
 
 constexpr const char* kMessageType = "twe_tlm";
-constexpr unsigned kWalkLevels = 4;
 // The engine shows a page-table read or the result in the cycle after the request was
 // raised or an answer presented; later than that, it has stopped walking.
 constexpr uint64_t kCyclesToNextStep = 1;
@@ -157,7 +156,7 @@ void TweTlm::stepWalk(Walk& walk) {
     } else if (walk.answerPending) {
         // the engine holds its read until the answer comes
     } else if (shown.read && !answerNow) {
-        if (walk.reads == kWalkLevels) {
+        if (walk.reads == twe_tools::kLevels) {
             walk.error = "translation of " + hex(walk.va)
                          + " takes longer than a walk can take: the engine reads a fifth "
                            "page-table entry, at "

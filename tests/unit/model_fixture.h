@@ -44,6 +44,18 @@ struct CaseName {
     }
 };
 
+// A new model with every power-up value 0 and idle inputs, not evaluated yet.
+inline VTWE* newIdleModel() {
+    Verilated::gotFinish(false);  // an earlier test may have ended the simulation
+    Verilated::randReset(0);
+    // The initial blocks look for +trace; none is given.
+    static const char* noArgs[] = {"twe_unit_tests"};
+    Verilated::commandArgs(1, noArgs);
+    VTWE* const model = new VTWE{"TOP"};
+    twe_tools::setIdlePorts(*model);
+    return model;
+}
+
 // A powered-up model with idle inputs and no clock edge yet.
 class ModelTest : public ::testing::Test {
 protected:
@@ -61,15 +73,7 @@ protected:
     }
 
     // Constructs the model without evaluating it: power-up values are still in place.
-    void build() {
-        Verilated::gotFinish(false);  // an earlier test may have ended the simulation
-        Verilated::randReset(0);
-        // The initial blocks look for +trace; none is given.
-        static const char* noArgs[] = {"twe_unit_tests"};
-        Verilated::commandArgs(1, noArgs);
-        m = new VTWE{"TOP"};
-        twe_tools::setIdlePorts(*m);
-    }
+    void build() { m = newIdleModel(); }
 
     // The first evaluation runs the initial blocks and settles the design.
     void powerUp() { m->eval_step(); }

@@ -10,6 +10,7 @@
 #include "VTWE.h"
 #include "VTWE__Syms.h"
 #include "design_blocks.h"
+#include "model_fixture.h"
 #include "model_ports.h"
 #include "verilated.h"
 #include "verilated_cov.h"
@@ -19,19 +20,9 @@ namespace {
 constexpr QData kAbove48 = 0xA5C3000000000000ULL;  // bits 63:48
 constexpr QData kAbove40 = 0xFFFFFF0000000000ULL;  // bits 63:40
 
-VTWE* newModel() {
-    Verilated::gotFinish(false);
-    Verilated::randReset(0);
-    static const char* noArgs[] = {"twe_unit_tests"};
-    Verilated::commandArgs(1, noArgs);
-    VTWE* model = new VTWE{"TOP"};
-    twe_tools::setIdlePorts(*model);
-    return model;
-}
-
 TEST(WideInputs, BitsAboveTheirWidthNeverReachTheDesign) {
-    VTWE* clean = newModel();
-    VTWE* dirty = newModel();
+    VTWE* clean = twe_test::newIdleModel();
+    VTWE* dirty = twe_test::newIdleModel();
     int steps = 0;
     // Applies the same inputs to both, the dirty model's wide ones with extra high bits,
     // evaluates a half clock period, and compares what the design made of them.

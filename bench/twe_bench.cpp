@@ -82,7 +82,9 @@ Options parse(int argc, char** argv) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
-            std::exit(0);
+            std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout)
+                          ? 0
+                          : 1);  // help it could not write
         } else if (arg == "--ticks") {
             options.ticks = count(arg, value);
             if (options.ticks == 0) usage("--ticks needs at least 1 tick");

@@ -71,7 +71,9 @@ Options parse(int argc, char** argv) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
-            std::exit(0);
+            std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout)
+                          ? 0
+                          : 1);  // help it could not write
         } else if (arg == "--translations" || arg == "--latency" || arg == "--ticks"
                    || arg == "--runs") {
             const uint64_t n = count(arg, value);

@@ -169,15 +169,24 @@ TEST(Bench, TraceLeavesNothingBehind) {
 }
 
 // Results that cannot be written are not a success.
-TEST(Bench, ResultsItCannotWriteFail) {
-    const twe_test::ChildResult result = twe_test::runInChild([] {
+// Runs `command` with standard output on a full disk; the child exits 4 when it failed.
+twe_test::ChildResult benchOnAFullDisk(const char* command) {
+    return twe_test::runInChild([command] {
         if (!std::freopen("/dev/full", "w", stdout)) std::_Exit(3);
-        std::_Exit(std::system(TWE_BENCH_PATH " --ticks 1000 --runs 1") == 0 ? 0 : 4);
+        std::_Exit(std::system(command) == 0 ? 0 : 4);
     });
+}
+
+TEST(Bench, ResultsItCannotWriteFail) {
+    const twe_test::ChildResult result = benchOnAFullDisk(TWE_BENCH_PATH " --ticks 1000 --runs 1");
     EXPECT_TRUE(result.exited(4)) << result.output;
     EXPECT_NE(result.output.find("twe_bench: cannot write the results: No space left on device"),
               std::string::npos)
         << result.output;
+}
+
+TEST(Bench, HelpItCannotWriteFails) {
+    EXPECT_TRUE(benchOnAFullDisk(TWE_BENCH_PATH " --help").exited(4));
 }
 
 }  // namespace

@@ -91,6 +91,10 @@ public:
     // out by twe::kShadowLayout (nets of up to 16 bits share words).
 
     uint64_t __Vtoggle[twe::kShadowLayout.words];
+    // Whether a value the combinational blocks are computed from (an input, a register, a
+    // memory element, or one of their own outputs) changed since their outputs were last
+    // sampled; while it did not, the outputs are the sampled ones and need no comparison.
+    bool m_combSampleStale;
 
     //----------------------------------------------------------------------
     // Working variables of the combinational logic (written before read in every pass)
@@ -218,11 +222,14 @@ public:
     inline void stackFlagsFromHead();
     inline void stackReadPort();
     inline void stackFallingEdge(uint32_t* __restrict countsp);
+    template <class T, size_t N>
+    inline void writeMemory(T (&memory)[N], uint32_t& written, unsigned index, const T& value);
 
     // Toggle sampling of the nets compared at one place of the evaluation, defined in
     // toggle_coverage.h
     template <twe::Place place>
-    inline void sampleToggles(uint32_t* __restrict countsp);
+    inline bool sampleToggles(uint32_t* __restrict countsp);
+    inline void sampleCombinationalToggles(uint32_t* __restrict countsp);
 };
 
 #undef TWE_MEMBER

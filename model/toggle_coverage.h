@@ -37,11 +37,13 @@ VL_ATTR_ALWINLINE void countChangedBits(uint32_t* __restrict countsp, const uint
     } while (changed);
 }
 
-VL_ATTR_ALWINLINE void compareWord(uint32_t* bitCountersp, uint64_t value, uint64_t& shadow) {
+// Returns whether any bit changed.
+VL_ATTR_ALWINLINE bool compareWord(uint32_t* bitCountersp, uint64_t value, uint64_t& shadow) {
     const uint64_t changed = value ^ shadow;
-    if (!changed) return;
+    if (!changed) return false;
     shadow = value;
     countChangedBits(bitCountersp, changed);
+    return true;
 }
 
 // The tied nets' constant values; the tied group samples bit 0 of the first.
@@ -51,9 +53,10 @@ inline constexpr uint64_t kTiedValues[] = {TWE_DESIGN_ROWS(TWE_SKIP, TWE_SKIP, T
                                                            TWE_SKIP, TWE_SKIP)};
 
 // One net's part of the sampling at place P: its bits go into the place's shared words,
-// or a wide net is compared with its own shadow words.
+// or a wide net is compared with its own shadow words. Returns whether a wide net
+// changed (a shared word's change is seen when the word is compared).
 template <Net net, Place P, class T>
-VL_ATTR_ALWINLINE void sampleNet(uint32_t* __restrict countsp, uint64_t* shadows, uint64_t* shared,
+VL_ATTR_ALWINLINE bool sampleNet(uint32_t* __restrict countsp, uint64_t* shadows, uint64_t* shared,
                                  const T& value) {
     constexpr const ToggleNet& info = netInfo(net);
     if constexpr (info.place == P) {
@@ -65,47 +68,72 @@ VL_ATTR_ALWINLINE void sampleNet(uint32_t* __restrict countsp, uint64_t* shadows
                                                                                      << slot.shift;
         } else if constexpr (std::is_same<T, VlWide<3>>::value) {
             static_assert(info.width == 72, "three-word nets are 72 bits");
-            compareWord(bitCountersp, value[0] | (uint64_t{value[1]} << 32), shadows[slot.word]);
-            compareWord(bitCountersp + 64, value[2], shadows[slot.word + 1]);
+            const bool low = compareWord(bitCountersp, value[0] | (uint64_t{value[1]} << 32),
+                                         shadows[slot.word]);
+            return compareWord(bitCountersp + 64, value[2], shadows[slot.word + 1]) | low;
         } else {
             static_assert(std::is_unsigned<T>::value && info.width <= 8 * sizeof(T),
                           "a net's member holds all its bits");
-            compareWord(bitCountersp, value, shadows[slot.word]);
+            return compareWord(bitCountersp, value, shadows[slot.word]);
         }
     }
+    return false;
+}
+
+// The bits of shared word `word` whose change matters to the combinational blocks:
+// all but the clock's, which only the edge detection reads.
+constexpr uint64_t combinationalBits(size_t word) {
+    const ShadowSlot clock = kShadowLayout.of(Net::TWE_clk);
+    return word == clock.word ? ~(uint64_t{1} << clock.shift) : ~uint64_t{0};
 }
 
 }  // namespace twe
 
 // The value of each kind of row, in the model `m`.
 #define TWE_SAMPLE_PORT(inst, name, width, shape, line, column, place)                             \
-    twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared, m.name);
+    changed |= twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared, m.name);
 #define TWE_SAMPLE_NET(inst, name, width, shape, line, column, place, group)                       \
-    twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared, TWE_PATH_##inst(m).name);
+    changed |= twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared,              \
+                                                          TWE_PATH_##inst(m).name);
 #define TWE_SAMPLE_WIRE(inst, name, width, shape, line, column, place, group, value)               \
-    twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared, value);
+    changed |= twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared, value);
 
-// Samples every net of place P. Nothing is done for counting compiled out.
+// Samples every net of place P and returns whether a net the combinational blocks read
+// changed (the clock is not one). Nothing is done for counting compiled out.
 template <twe::Place P>
-VL_ATTR_ALWINLINE void VTWE::sampleToggles(uint32_t* __restrict countsp) {
+VL_ATTR_ALWINLINE bool VTWE::sampleToggles(uint32_t* __restrict countsp) {
     using namespace twe;
-    if constexpr (!kCountCoverage) return;
+    if constexpr (!kCountCoverage) return false;
     constexpr size_t place = static_cast<size_t>(P);
     constexpr size_t first = kShadowLayout.firstShared[place];
     constexpr size_t sharedCount = kShadowLayout.sharedCount[place];
     uint64_t shared[sharedCount ? sharedCount : 1] = {};
     const VTWE& m = *this;
+    bool changed = false;
     TWE_DESIGN_ROWS(TWE_SKIP, TWE_SAMPLE_PORT, TWE_SAMPLE_NET, TWE_SAMPLE_WIRE, TWE_SKIP, TWE_SKIP,
                     TWE_SKIP, TWE_SKIP, TWE_SKIP)
     if constexpr (P == Place::Settle) {
         shared[kShadowLayout.tied.word - first] |= (kTiedValues[0] & 1) << kShadowLayout.tied.shift;
     }
     for (size_t i = 0; i < sharedCount; ++i) {
-        const uint64_t changed = shared[i] ^ __Vtoggle[first + i];
-        if (!changed) continue;
+        const uint64_t changedBits = shared[i] ^ __Vtoggle[first + i];
+        if (!changedBits) continue;
         __Vtoggle[first + i] = shared[i];
-        countChangedBits(countsp, kShadowLayout.bitCounter[first + i], changed);
+        countChangedBits(countsp, kShadowLayout.bitCounter[first + i], changedBits);
+        changed |= (changedBits & combinationalBits(first + i)) != 0;
     }
+    return changed;
+}
+
+// The combinational outputs' sampling, skipped while nothing they are computed from
+// changed: then every output is what it was at its last sampling (a block that keeps an
+// output, like a latch, keeps the value it had then), and the comparison would count
+// nothing. An output that changed makes the next sampling run too, as the blocks read
+// some of their own outputs of the previous pass.
+VL_ATTR_ALWINLINE void VTWE::sampleCombinationalToggles(uint32_t* __restrict countsp) {
+    if constexpr (!twe::kCountCoverage) return;
+    if (!m_combSampleStale) return;
+    m_combSampleStale = sampleToggles<twe::Place::Comb>(countsp);
 }
 
 #endif  // TWE_TOGGLE_COVERAGE_H_

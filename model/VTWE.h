@@ -95,6 +95,9 @@ public:
     // memory element, or one of their own outputs) changed since their outputs were last
     // sampled; while it did not, the outputs are the sampled ones and need no comparison.
     bool m_combSampleStale;
+    // Samples every place in every pass, skipping nothing: the reference the tests
+    // compare the skipping with.
+    bool m_sampleEveryPass = false;
 
     //----------------------------------------------------------------------
     // Working variables of the combinational logic (written before read in every pass)

@@ -132,7 +132,7 @@ VL_ATTR_ALWINLINE bool VTWE::sampleToggles(uint32_t* __restrict countsp) {
 // some of their own outputs of the previous pass.
 VL_ATTR_ALWINLINE void VTWE::sampleCombinationalToggles(uint32_t* __restrict countsp) {
     if constexpr (!twe::kCountCoverage) return;
-    if (!m_combSampleStale) return;
+    if (!(m_combSampleStale | m_sampleEveryPass)) return;
     m_combSampleStale = sampleToggles<twe::Place::Comb>(countsp);
 }
 

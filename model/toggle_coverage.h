@@ -52,9 +52,22 @@ inline constexpr uint64_t kTiedValues[] = {TWE_DESIGN_ROWS(TWE_SKIP, TWE_SKIP, T
                                                            TWE_SKIP, TWE_TIED_VALUE, TWE_SKIP,
                                                            TWE_SKIP, TWE_SKIP)};
 
+// Whether a change of `net` can change what the combinational blocks compute in the next
+// pass: true for what is sampled before them (inputs, condition wires, registers) but the
+// clock, which only the edge detection reads; of their own outputs only for the cache's
+// read data, which the lookup step takes into data_from_tlb in the pass after. An output
+// a block keeps when it assigns nothing (NEXT_STATE, the stack controller's outputs) is
+// kept again as long as the block's inputs stay the same.
+constexpr bool feedsCombinational(Net net) {
+    if (net == Net::TWE_clk) return false;
+    if (netInfo(net).place == Place::Comb) return net == Net::TWE_VA48_CAM_rd_data;
+    return true;
+}
+
 // One net's part of the sampling at place P: its bits go into the place's shared words,
-// or a wide net is compared with its own shadow words. Returns whether a wide net
-// changed (a shared word's change is seen when the word is compared).
+// or a wide net is compared with its own shadow words. Returns whether a wide net that
+// feeds the combinational blocks changed (a shared word's change is seen when the word
+// is compared).
 template <Net net, Place P, class T>
 VL_ATTR_ALWINLINE bool sampleNet(uint32_t* __restrict countsp, uint64_t* shadows, uint64_t* shared,
                                  const T& value) {
@@ -70,22 +83,37 @@ VL_ATTR_ALWINLINE bool sampleNet(uint32_t* __restrict countsp, uint64_t* shadows
             static_assert(info.width == 72, "three-word nets are 72 bits");
             const bool low = compareWord(bitCountersp, value[0] | (uint64_t{value[1]} << 32),
                                          shadows[slot.word]);
-            return compareWord(bitCountersp + 64, value[2], shadows[slot.word + 1]) | low;
+            const bool high = compareWord(bitCountersp + 64, value[2], shadows[slot.word + 1]);
+            return feedsCombinational(net) && (low | high);
         } else {
             static_assert(std::is_unsigned<T>::value && info.width <= 8 * sizeof(T),
                           "a net's member holds all its bits");
-            return compareWord(bitCountersp, value, shadows[slot.word]);
+            const bool changed = compareWord(bitCountersp, value, shadows[slot.word]);
+            return feedsCombinational(net) && changed;
         }
     }
     return false;
 }
 
-// The bits of shared word `word` whose change matters to the combinational blocks:
-// all but the clock's, which only the edge detection reads.
-constexpr uint64_t combinationalBits(size_t word) {
-    const ShadowSlot clock = kShadowLayout.of(Net::TWE_clk);
-    return word == clock.word ? ~(uint64_t{1} << clock.shift) : ~uint64_t{0};
+// The bits of each shared word that feed the combinational blocks.
+struct CombinationalBits {
+    uint64_t word[kMostShadowWords];
+};
+
+constexpr CombinationalBits findCombinationalBits() {
+    CombinationalBits bits{};
+    for (size_t n = 0; n < kToggleNetCount; ++n) {
+        const Net net = static_cast<Net>(n);
+        const ShadowSlot slot = kShadowLayout.of(net);
+        if (netInfo(net).place != Place::None && kShadowLayout.shared(net)
+            && feedsCombinational(net)) {
+            bits.word[slot.word] |= ((uint64_t{1} << netInfo(net).width) - 1) << slot.shift;
+        }
+    }
+    return bits;
 }
+
+inline constexpr CombinationalBits kCombinationalBits = findCombinationalBits();
 
 }  // namespace twe
 
@@ -98,8 +126,8 @@ constexpr uint64_t combinationalBits(size_t word) {
 #define TWE_SAMPLE_WIRE(inst, name, width, shape, line, column, place, group, value)               \
     changed |= twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared, value);
 
-// Samples every net of place P and returns whether a net the combinational blocks read
-// changed (the clock is not one). Nothing is done for counting compiled out.
+// Samples every net of place P and returns whether a net that feeds the combinational
+// blocks changed. Nothing is done for counting compiled out.
 template <twe::Place P>
 VL_ATTR_ALWINLINE bool VTWE::sampleToggles(uint32_t* __restrict countsp) {
     using namespace twe;
@@ -120,7 +148,7 @@ VL_ATTR_ALWINLINE bool VTWE::sampleToggles(uint32_t* __restrict countsp) {
         if (!changedBits) continue;
         __Vtoggle[first + i] = shared[i];
         countChangedBits(countsp, kShadowLayout.bitCounter[first + i], changedBits);
-        changed |= (changedBits & combinationalBits(first + i)) != 0;
+        changed |= (changedBits & kCombinationalBits.word[first + i]) != 0;
     }
     return changed;
 }
@@ -128,8 +156,8 @@ VL_ATTR_ALWINLINE bool VTWE::sampleToggles(uint32_t* __restrict countsp) {
 // The combinational outputs' sampling, skipped while nothing they are computed from
 // changed: then every output is what it was at its last sampling (a block that keeps an
 // output, like a latch, keeps the value it had then), and the comparison would count
-// nothing. An output that changed makes the next sampling run too, as the blocks read
-// some of their own outputs of the previous pass.
+// nothing. A change of the cache's read data makes the next sampling run too, as the
+// lookup step reads it in the next pass.
 VL_ATTR_ALWINLINE void VTWE::sampleCombinationalToggles(uint32_t* __restrict countsp) {
     if constexpr (!twe::kCountCoverage) return;
     if (!(m_combSampleStale | m_sampleEveryPass)) return;

@@ -78,7 +78,7 @@ void VTWE::_combo__TOP__2(VTWE__Syms* __restrict symsp) {
     VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_combo__TOP__2\n"););
     tweConditionWires();
     rasConditionWires();
-    m_combSampleStale |= sampleToggles<twe::Place::Inputs>(symsp->coverage_counts);
+    m_combSampleStale |= sampleInputToggles(symsp->coverage_counts);
 }
 
 // Rising clk edge: TWE and VA48_CAM registers and the RAS16X48_K32 state.

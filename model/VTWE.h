@@ -232,6 +232,8 @@ public:
     // toggle_coverage.h
     template <twe::Place place>
     inline bool sampleToggles(uint32_t* __restrict countsp);
+    inline bool inputsBesideTheClockChanged() const;
+    inline bool sampleInputToggles(uint32_t* __restrict countsp);
     inline void sampleCombinationalToggles(uint32_t* __restrict countsp);
 };
 

@@ -163,7 +163,7 @@ void VTWE::afterRisingEdge() {
 // The controller's combinational block: NEXT_STATE, the outputs and the cache request.
 // Defaults first, then the rules of the current state in source order; a later rule
 // overrides an earlier one.
-void VTWE::tweCombinational(uint32_t* __restrict countsp) {
+VL_ATTR_ALWINLINE void VTWE::tweCombinational(uint32_t* __restrict countsp) {
     using namespace twe;
     TweState& t = TWE;
     cover<Cov::TWE_344_block>(countsp);

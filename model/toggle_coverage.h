@@ -115,6 +115,67 @@ constexpr CombinationalBits findCombinationalBits() {
 
 inline constexpr CombinationalBits kCombinationalBits = findCombinationalBits();
 
+// The condition wires: computed at the start of each pass (tweConditionWires,
+// rasConditionWires) from the ports and the cache's hit, and sampled with them.
+constexpr bool isConditionWire(Net net) {
+    switch (net) {
+    case Net::TWE_START_TWE:
+    case Net::TWE_IS_KEY_MATCH:
+    case Net::TWE_DO_LOCK:
+    case Net::TWE_DO_UNLOCK:
+    case Net::TWE_IS_TLB_HIT:
+    case Net::TWE_NEXT_LEVEL:
+    case Net::RAS_DO_IDLE:
+    case Net::RAS_DO_LOCK:
+    case Net::RAS_DO_UNLOCK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The bits of each shared word of the inputs' place that hold what the condition wires
+// are computed from, and any other input but the clock: if none of them changed, only
+// the clock can have.
+struct SourceBits {
+    uint64_t word[kMostShadowWords];
+};
+
+constexpr SourceBits findInputSourceBits() {
+    SourceBits bits{};
+    for (size_t n = 0; n < kToggleNetCount; ++n) {
+        const Net net = static_cast<Net>(n);
+        const ShadowSlot slot = kShadowLayout.of(net);
+        if (netInfo(net).place == Place::Inputs && kShadowLayout.shared(net)
+            && !isConditionWire(net) && net != Net::TWE_clk) {
+            bits.word[slot.word] |= ((uint64_t{1} << netInfo(net).width) - 1) << slot.shift;
+        }
+    }
+    return bits;
+}
+
+inline constexpr SourceBits kInputSourceBits = findInputSourceBits();
+
+// One net's part of the check whether an input other than the clock changed: a narrow
+// net goes into the shared words (only its source bits are compared), a wide net is
+// compared with its shadow, which stays as it is.
+template <Net net, class T>
+VL_ATTR_ALWINLINE uint64_t probeNet(const uint64_t* shadows, uint64_t* shared, const T& value) {
+    constexpr const ToggleNet& info = netInfo(net);
+    if constexpr (info.place == Place::Inputs && !isConditionWire(net)) {
+        constexpr ShadowSlot slot = kShadowLayout.of(net);
+        if constexpr (kShadowLayout.shared(net)) {
+            static_assert(std::is_unsigned<T>::value && sizeof(T) <= 2, "shared nets are narrow");
+            shared[slot.word - kShadowLayout.firstShared[static_cast<size_t>(Place::Inputs)]] |=
+                uint64_t{value} << slot.shift;
+        } else {
+            static_assert(std::is_unsigned<T>::value && sizeof(T) == 8, "wide inputs are 64-bit");
+            return value ^ shadows[slot.word];
+        }
+    }
+    return 0;
+}
+
 }  // namespace twe
 
 // The value of each kind of row, in the model `m`.
@@ -151,6 +212,47 @@ VL_ATTR_ALWINLINE bool VTWE::sampleToggles(uint32_t* __restrict countsp) {
         changed |= (changedBits & kCombinationalBits.word[first + i]) != 0;
     }
     return changed;
+}
+
+#define TWE_PROBE_PORT(inst, name, width, shape, line, column, place)                              \
+    changedBits |= twe::probeNet<twe::Net::inst##_##name>(__Vtoggle, shared, m.name);
+#define TWE_PROBE_NET(inst, name, width, shape, line, column, place, group)                        \
+    changedBits |=                                                                                 \
+        twe::probeNet<twe::Net::inst##_##name>(__Vtoggle, shared, TWE_PATH_##inst(m).name);
+
+// Whether an input other than the clock (a port, the cache's hit, the stack's read data)
+// differs from its shadow.
+VL_ATTR_ALWINLINE bool VTWE::inputsBesideTheClockChanged() const {
+    using namespace twe;
+    constexpr size_t place = static_cast<size_t>(Place::Inputs);
+    constexpr size_t first = kShadowLayout.firstShared[place];
+    constexpr size_t sharedCount = kShadowLayout.sharedCount[place];
+    uint64_t shared[sharedCount] = {};
+    const VTWE& m = *this;
+    uint64_t changedBits = 0;
+    TWE_DESIGN_ROWS(TWE_SKIP, TWE_PROBE_PORT, TWE_PROBE_NET, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP,
+                    TWE_SKIP, TWE_SKIP)
+    for (size_t i = 0; i < sharedCount; ++i) {
+        changedBits |= (shared[i] ^ __Vtoggle[first + i]) & kInputSourceBits.word[first + i];
+    }
+    return changedBits != 0;
+}
+
+// The inputs' sampling, in every pass. While no input but the clock changed, neither did
+// the condition wires, which are computed from them: only the clock is compared.
+VL_ATTR_ALWINLINE bool VTWE::sampleInputToggles(uint32_t* __restrict countsp) {
+    using namespace twe;
+    if constexpr (!kCountCoverage) return false;
+    if (m_sampleEveryPass || inputsBesideTheClockChanged()) {
+        return sampleToggles<Place::Inputs>(countsp);
+    }
+    constexpr ShadowSlot clock = kShadowLayout.of(Net::TWE_clk);
+    uint64_t& shadow = __Vtoggle[clock.word];
+    if (((shadow >> clock.shift) & 1) != clk) {
+        shadow ^= uint64_t{1} << clock.shift;
+        ++countsp[counterOf(Net::TWE_clk, 0)];
+    }
+    return false;
 }
 
 // The combinational outputs' sampling, skipped while nothing they are computed from

@@ -92,8 +92,8 @@ public:
 
     uint64_t __Vtoggle[twe::kShadowLayout.words];
     // Whether a value the combinational blocks are computed from (an input, a register, a
-    // memory element, or one of their own outputs) changed since their outputs were last
-    // sampled; while it did not, the outputs are the sampled ones and need no comparison.
+    // memory element, or the cache's read data they read back) changed since their outputs
+    // were last sampled; while none did, the outputs are the sampled ones.
     bool m_combSampleStale;
     // Samples every place in every pass, skipping nothing: the reference the tests
     // compare the skipping with.

@@ -7,6 +7,13 @@
 // Every counter is fed by exactly one sampled net (aliases have no shadow of their own),
 // so the order in which one place samples its nets does not change any count.
 //
+// A comparison that cannot find a change is skipped: the combinational outputs are
+// compared only when something they are computed from changed since their last
+// comparison, and the inputs' nets other than the clock only when an input did. A
+// skipped comparison would have counted nothing, so every counter holds its exact value
+// after every evaluation (twe_coverage_exactness_tests runs a model that skips beside
+// one that compares every place in every pass, VTWE::m_sampleEveryPass).
+//
 // Included by the model units that evaluate the design; not a public header.
 
 #ifndef TWE_TOGGLE_COVERAGE_H_
@@ -116,7 +123,9 @@ constexpr CombinationalBits findCombinationalBits() {
 inline constexpr CombinationalBits kCombinationalBits = findCombinationalBits();
 
 // The condition wires: computed at the start of each pass (tweConditionWires,
-// rasConditionWires) from the ports and the cache's hit, and sampled with them.
+// rasConditionWires) from the ports and the cache's hit only, and sampled with them. A
+// wire left out of this list is merely compared as an input; one in it that read
+// anything else would lose counts.
 constexpr bool isConditionWire(Net net) {
     switch (net) {
     case Net::TWE_START_TWE:
@@ -155,6 +164,18 @@ constexpr SourceBits findInputSourceBits() {
 }
 
 inline constexpr SourceBits kInputSourceBits = findInputSourceBits();
+
+constexpr bool conditionWiresAreNarrowInputs() {
+    for (size_t n = 0; n < kToggleNetCount; ++n) {
+        const Net net = static_cast<Net>(n);
+        if (isConditionWire(net)
+            && (netInfo(net).place != Place::Inputs || !kShadowLayout.shared(net))) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(conditionWiresAreNarrowInputs(), "condition wires share the inputs' words");
 
 // One net's part of the check whether an input other than the clock changed: a narrow
 // net goes into the shared words (only its source bits are compared), a wide net is

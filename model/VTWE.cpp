@@ -89,7 +89,7 @@ void VTWE::_sequent__TOP__3(VTWE__Syms* __restrict symsp) {
     camRisingEdge(countsp);
     rasRisingEdge(countsp);
     afterRisingEdge();
-    m_combSampleStale |= sampleToggles<twe::Place::Rise>(countsp);
+    m_combSampleStale |= sampleRegisterToggles<twe::Place::Rise>(countsp);
 }
 
 // Falling clk edge: the stack memory.
@@ -97,7 +97,7 @@ void VTWE::_sequent__TOP__4(VTWE__Syms* __restrict symsp) {
     VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_sequent__TOP__4\n"););
     uint32_t* __restrict const countsp = symsp->coverage_counts;
     stackFallingEdge(countsp);
-    m_combSampleStale |= sampleToggles<twe::Place::Fall>(countsp);
+    m_combSampleStale |= sampleRegisterToggles<twe::Place::Fall>(countsp);
 }
 
 // After the clocked logic: the controllers' combinational blocks, the cache lookup and

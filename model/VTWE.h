@@ -232,8 +232,11 @@ public:
     // toggle_coverage.h
     template <twe::Place place>
     inline bool sampleToggles(uint32_t* __restrict countsp);
-    inline bool inputsBesideTheClockChanged() const;
+    template <twe::Place place>
+    inline bool sourcesChanged() const;
     inline bool sampleInputToggles(uint32_t* __restrict countsp);
+    template <twe::Place place>
+    inline bool sampleRegisterToggles(uint32_t* __restrict countsp);
     inline void sampleCombinationalToggles(uint32_t* __restrict countsp);
 };
 

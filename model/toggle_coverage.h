@@ -122,11 +122,14 @@ constexpr CombinationalBits findCombinationalBits() {
 
 inline constexpr CombinationalBits kCombinationalBits = findCombinationalBits();
 
-// The condition wires: computed at the start of each pass (tweConditionWires,
-// rasConditionWires) from the ports and the cache's hit only, and sampled with them. A
-// wire left out of this list is merely compared as an input; one in it that read
-// anything else would lose counts.
-constexpr bool isConditionWire(Net net) {
+// The nets computed only from other nets sampled at the same place, just before it: the
+// condition wires from the ports and the cache's hit (tweConditionWires,
+// rasConditionWires), the wires decoded from the rising-edge registers
+// (afterRisingEdge) and the stack's flags and neighbours of HEAD (stackFlagsFromHead).
+// While their place's other nets keep their values, so do they. A net left out of this
+// list is merely compared as a source; one in it that read anything else would lose
+// counts.
+constexpr bool isDerivedAtItsPlace(Net net) {
     switch (net) {
     case Net::TWE_START_TWE:
     case Net::TWE_IS_KEY_MATCH:
@@ -137,60 +140,70 @@ constexpr bool isConditionWire(Net net) {
     case Net::RAS_DO_IDLE:
     case Net::RAS_DO_LOCK:
     case Net::RAS_DO_UNLOCK:
+    case Net::TWE_IS_LOCKED:
+    case Net::TWE_locked:
+    case Net::CAM_HEAD_PLUS_1:
+    case Net::RAS_RAS_STACK_empty:
+    case Net::RAS_RAS_STACK_full:
+    case Net::STACK_HEAD_PLUS_1:
+    case Net::STACK_HEAD_MINUS_1:
         return true;
     default:
         return false;
     }
 }
 
-// The bits of each shared word of the inputs' place that hold what the condition wires
-// are computed from, and any other input but the clock: if none of them changed, only
-// the clock can have.
+// The bits of each shared word that hold a source: a net its place does not derive, the
+// clock aside (which the inputs' place compares on its own). If none of a place's
+// sources changed, only the clock can have.
 struct SourceBits {
     uint64_t word[kMostShadowWords];
 };
 
-constexpr SourceBits findInputSourceBits() {
+constexpr SourceBits findSourceBits() {
     SourceBits bits{};
     for (size_t n = 0; n < kToggleNetCount; ++n) {
         const Net net = static_cast<Net>(n);
         const ShadowSlot slot = kShadowLayout.of(net);
-        if (netInfo(net).place == Place::Inputs && kShadowLayout.shared(net)
-            && !isConditionWire(net) && net != Net::TWE_clk) {
+        if (netInfo(net).place != Place::None && kShadowLayout.shared(net)
+            && !isDerivedAtItsPlace(net) && net != Net::TWE_clk) {
             bits.word[slot.word] |= ((uint64_t{1} << netInfo(net).width) - 1) << slot.shift;
         }
     }
     return bits;
 }
 
-inline constexpr SourceBits kInputSourceBits = findInputSourceBits();
+inline constexpr SourceBits kSourceBits = findSourceBits();
 
-constexpr bool conditionWiresAreNarrowInputs() {
+constexpr bool derivedNetsAreNarrowAndSampledBeforeTheBlocks() {
     for (size_t n = 0; n < kToggleNetCount; ++n) {
         const Net net = static_cast<Net>(n);
-        if (isConditionWire(net)
-            && (netInfo(net).place != Place::Inputs || !kShadowLayout.shared(net))) {
+        const Place place = netInfo(net).place;
+        if (isDerivedAtItsPlace(net)
+            && (!kShadowLayout.shared(net)
+                || (place != Place::Inputs && place != Place::Rise && place != Place::Fall))) {
             return false;
         }
     }
     return true;
 }
-static_assert(conditionWiresAreNarrowInputs(), "condition wires share the inputs' words");
+static_assert(derivedNetsAreNarrowAndSampledBeforeTheBlocks(),
+              "derived nets share their place's words");
 
-// One net's part of the check whether an input other than the clock changed: a narrow
-// net goes into the shared words (only its source bits are compared), a wide net is
-// compared with its shadow, which stays as it is.
-template <Net net, class T>
+// One net's part of the check whether a source of place P changed: a narrow net goes
+// into the shared words (only the source bits are compared), a wide net is compared
+// with its shadow, which stays as it is.
+template <Net net, Place P, class T>
 VL_ATTR_ALWINLINE uint64_t probeNet(const uint64_t* shadows, uint64_t* shared, const T& value) {
     constexpr const ToggleNet& info = netInfo(net);
-    if constexpr (info.place == Place::Inputs && !isConditionWire(net)) {
+    if constexpr (info.place == P && !isDerivedAtItsPlace(net)) {
         constexpr ShadowSlot slot = kShadowLayout.of(net);
         if constexpr (kShadowLayout.shared(net)) {
             static_assert(std::is_unsigned<T>::value && sizeof(T) <= 2, "shared nets are narrow");
-            shared[slot.word - kShadowLayout.firstShared[static_cast<size_t>(Place::Inputs)]] |=
-                uint64_t{value} << slot.shift;
+            shared[slot.word - kShadowLayout.firstShared[static_cast<size_t>(P)]] |= uint64_t{value}
+                                                                                     << slot.shift;
         } else {
-            static_assert(std::is_unsigned<T>::value && sizeof(T) == 8, "wide inputs are 64-bit");
+            static_assert(std::is_unsigned<T>::value && sizeof(T) == 8, "wide sources are 64-bit");
             return value ^ shadows[slot.word];
         }
     }
@@ -236,16 +249,18 @@ VL_ATTR_ALWINLINE bool VTWE::sampleToggles(uint32_t* __restrict countsp) {
 }
 
 #define TWE_PROBE_PORT(inst, name, width, shape, line, column, place)                              \
-    changedBits |= twe::probeNet<twe::Net::inst##_##name>(__Vtoggle, shared, m.name);
+    changedBits |= twe::probeNet<twe::Net::inst##_##name, P>(__Vtoggle, shared, m.name);
 #define TWE_PROBE_NET(inst, name, width, shape, line, column, place, group)                        \
     changedBits |=                                                                                 \
-        twe::probeNet<twe::Net::inst##_##name>(__Vtoggle, shared, TWE_PATH_##inst(m).name);
+        twe::probeNet<twe::Net::inst##_##name, P>(__Vtoggle, shared, TWE_PATH_##inst(m).name);
 
-// Whether an input other than the clock (a port, the cache's hit, the stack's read data)
-// differs from its shadow.
-VL_ATTR_ALWINLINE bool VTWE::inputsBesideTheClockChanged() const {
+// Whether a source of place P other than the clock (for the inputs: a port, the cache's
+// hit, the stack's read data; for the registers: the state registers and heads) differs
+// from its shadow.
+template <twe::Place P>
+VL_ATTR_ALWINLINE bool VTWE::sourcesChanged() const {
     using namespace twe;
-    constexpr size_t place = static_cast<size_t>(Place::Inputs);
+    constexpr size_t place = static_cast<size_t>(P);
     constexpr size_t first = kShadowLayout.firstShared[place];
     constexpr size_t sharedCount = kShadowLayout.sharedCount[place];
     uint64_t shared[sharedCount] = {};
@@ -254,7 +269,7 @@ VL_ATTR_ALWINLINE bool VTWE::inputsBesideTheClockChanged() const {
     TWE_DESIGN_ROWS(TWE_SKIP, TWE_PROBE_PORT, TWE_PROBE_NET, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP,
                     TWE_SKIP, TWE_SKIP)
     for (size_t i = 0; i < sharedCount; ++i) {
-        changedBits |= (shared[i] ^ __Vtoggle[first + i]) & kInputSourceBits.word[first + i];
+        changedBits |= (shared[i] ^ __Vtoggle[first + i]) & kSourceBits.word[first + i];
     }
     return changedBits != 0;
 }
@@ -264,7 +279,7 @@ VL_ATTR_ALWINLINE bool VTWE::inputsBesideTheClockChanged() const {
 VL_ATTR_ALWINLINE bool VTWE::sampleInputToggles(uint32_t* __restrict countsp) {
     using namespace twe;
     if constexpr (!kCountCoverage) return false;
-    if (m_sampleEveryPass || inputsBesideTheClockChanged()) {
+    if (m_sampleEveryPass || sourcesChanged<Place::Inputs>()) {
         return sampleToggles<Place::Inputs>(countsp);
     }
     constexpr ShadowSlot clock = kShadowLayout.of(Net::TWE_clk);
@@ -273,6 +288,15 @@ VL_ATTR_ALWINLINE bool VTWE::sampleInputToggles(uint32_t* __restrict countsp) {
         shadow ^= uint64_t{1} << clock.shift;
         ++countsp[counterOf(Net::TWE_clk, 0)];
     }
+    return false;
+}
+
+// The sampling after a clock edge (P: Rise or Fall), skipped while the registers of that
+// edge kept their values: the wires decoded from them did too.
+template <twe::Place P>
+VL_ATTR_ALWINLINE bool VTWE::sampleRegisterToggles(uint32_t* __restrict countsp) {
+    if constexpr (!twe::kCountCoverage) return false;
+    if (m_sampleEveryPass || sourcesChanged<P>()) return sampleToggles<P>(countsp);
     return false;
 }
 

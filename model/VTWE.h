@@ -91,6 +91,13 @@ public:
     // out by twe::kShadowLayout (nets of up to 16 bits share words).
 
     uint64_t __Vtoggle[twe::kShadowLayout.words];
+    // Whether a value the combinational blocks are computed from (an input, a register, a
+    // memory element, or the cache's read data they read back) changed since their outputs
+    // were last sampled; while none did, the outputs are the sampled ones.
+    bool m_combSampleStale;
+    // Samples every place in every pass, skipping nothing: the reference the tests
+    // compare the skipping with.
+    bool m_sampleEveryPass = false;
 
     //----------------------------------------------------------------------
     // Working variables of the combinational logic (written before read in every pass)
@@ -218,11 +225,19 @@ public:
     inline void stackFlagsFromHead();
     inline void stackReadPort();
     inline void stackFallingEdge(uint32_t* __restrict countsp);
+    template <class T, size_t N>
+    inline void writeMemory(T (&memory)[N], uint32_t& written, unsigned index, const T& value);
 
     // Toggle sampling of the nets compared at one place of the evaluation, defined in
     // toggle_coverage.h
     template <twe::Place place>
-    inline void sampleToggles(uint32_t* __restrict countsp);
+    inline bool sampleToggles(uint32_t* __restrict countsp);
+    template <twe::Place place>
+    inline bool sourcesChanged() const;
+    inline bool sampleInputToggles(uint32_t* __restrict countsp);
+    template <twe::Place place>
+    inline bool sampleRegisterToggles(uint32_t* __restrict countsp);
+    inline void sampleCombinationalToggles(uint32_t* __restrict countsp);
 };
 
 #undef TWE_MEMBER

@@ -64,6 +64,8 @@ void VTWE::_ctor_var_reset() {
     randomize(__Vtemp_stack_top, 48);
     __Vtemp_cam_scan = 0;
 
+    m_combSampleStale = true;
+
     randomize(VA48_CAM_hit_last, 1);
     randomize(RAS_STACK_rd_data_last, 48);
     for (CData& flag : trace_activity) randomize(flag, 1);

@@ -163,7 +163,7 @@ void VTWE::afterRisingEdge() {
 // The controller's combinational block: NEXT_STATE, the outputs and the cache request.
 // Defaults first, then the rules of the current state in source order; a later rule
 // overrides an earlier one.
-void VTWE::tweCombinational(uint32_t* __restrict countsp) {
+VL_ATTR_ALWINLINE void VTWE::tweCombinational(uint32_t* __restrict countsp) {
     using namespace twe;
     TweState& t = TWE;
     cover<Cov::TWE_344_block>(countsp);
@@ -359,7 +359,7 @@ void VTWE::camRisingEdge(uint32_t* __restrict countsp) {
     cover<Cov::CAM_394_block>(countsp);
     if (branch<Cov::CAM_396_if>(countsp, res_n)) {
         if (branch<Cov::CAM_397_if>(countsp, TWE.VA48_CAM_wr & !TWE.VA48_CAM_rd)) {
-            writeElement(cam.MEMORY, cam.__Vwritten_MEMORY, cam.HEAD, TWE.VA48_CAM_wr_data);
+            writeMemory(cam.MEMORY, cam.__Vwritten_MEMORY, cam.HEAD, TWE.VA48_CAM_wr_data);
             cam.HEAD = cam.HEAD_PLUS_1;
         }
     } else {
@@ -367,6 +367,7 @@ void VTWE::camRisingEdge(uint32_t* __restrict countsp) {
         cover<Cov::CAM_423_block>(countsp);
         for (VlWide<3>& entry : cam.MEMORY) clearEntry(entry);
         markAllWritten<16>(cam.__Vwritten_MEMORY);
+        if constexpr (kCountCoverage) m_combSampleStale = true;
         cover<Cov::CAM_424_block>(countsp, 16);
     }
 }
@@ -478,18 +479,29 @@ void VTWE::stackFallingEdge(uint32_t* __restrict countsp) {
         }
         if (branch<Cov::STACK_244_if>(countsp, wr && (!r.RAS_STACK_full || rd))) {
             if (branch<Cov::STACK_245_if>(countsp, rd)) {
-                writeElement(s.MEMORY, s.__Vwritten_MEMORY, s.HEAD, r.RAS_STACK_wr_data);
+                writeMemory(s.MEMORY, s.__Vwritten_MEMORY, s.HEAD, r.RAS_STACK_wr_data);
             } else {
-                writeElement(s.MEMORY, s.__Vwritten_MEMORY, s.HEAD_PLUS_1, r.RAS_STACK_wr_data);
+                writeMemory(s.MEMORY, s.__Vwritten_MEMORY, s.HEAD_PLUS_1, r.RAS_STACK_wr_data);
                 nextHead = s.HEAD_PLUS_1;
             }
         }
     } else {
         nextHead = 0;
-        writeElement(s.MEMORY, s.__Vwritten_MEMORY, 0, QData{0});
+        writeMemory(s.MEMORY, s.__Vwritten_MEMORY, 0, QData{0});
     }
     s.HEAD = nextHead;
     stackFlagsFromHead();
+}
+
+//======================================================================
+// Memory writes
+
+// A write into a memory the combinational blocks read: the element is marked for the
+// waveform, and the combinational outputs for their next toggle sampling.
+template <class T, size_t N>
+void VTWE::writeMemory(T (&memory)[N], uint32_t& written, unsigned index, const T& value) {
+    twe::writeElement(memory, written, index, value);
+    if constexpr (twe::kCountCoverage) m_combSampleStale = true;
 }
 
 #endif  // TWE_DESIGN_BLOCKS_H_

@@ -7,6 +7,13 @@
 // Every counter is fed by exactly one sampled net (aliases have no shadow of their own),
 // so the order in which one place samples its nets does not change any count.
 //
+// A comparison that cannot find a change is skipped: the combinational outputs are
+// compared only when something they are computed from changed since their last
+// comparison, and the inputs' nets other than the clock only when an input did. A
+// skipped comparison would have counted nothing, so every counter holds its exact value
+// after every evaluation (twe_coverage_exactness_tests runs a model that skips beside
+// one that compares every place in every pass, VTWE::m_sampleEveryPass).
+//
 // Included by the model units that evaluate the design; not a public header.
 
 #ifndef TWE_TOGGLE_COVERAGE_H_
@@ -37,11 +44,13 @@ VL_ATTR_ALWINLINE void countChangedBits(uint32_t* __restrict countsp, const uint
     } while (changed);
 }
 
-VL_ATTR_ALWINLINE void compareWord(uint32_t* bitCountersp, uint64_t value, uint64_t& shadow) {
+// Returns whether any bit changed.
+VL_ATTR_ALWINLINE bool compareWord(uint32_t* bitCountersp, uint64_t value, uint64_t& shadow) {
     const uint64_t changed = value ^ shadow;
-    if (!changed) return;
+    if (!changed) return false;
     shadow = value;
     countChangedBits(bitCountersp, changed);
+    return true;
 }
 
 // The tied nets' constant values; the tied group samples bit 0 of the first.
@@ -50,10 +59,24 @@ inline constexpr uint64_t kTiedValues[] = {TWE_DESIGN_ROWS(TWE_SKIP, TWE_SKIP, T
                                                            TWE_SKIP, TWE_TIED_VALUE, TWE_SKIP,
                                                            TWE_SKIP, TWE_SKIP)};
 
+// Whether a change of `net` can change what the combinational blocks compute in the next
+// pass: true for what is sampled before them (inputs, condition wires, registers) but the
+// clock, which only the edge detection reads; of their own outputs only for the cache's
+// read data, which the lookup step takes into data_from_tlb in the pass after. An output
+// a block keeps when it assigns nothing (NEXT_STATE, the stack controller's outputs) is
+// kept again as long as the block's inputs stay the same.
+constexpr bool feedsCombinational(Net net) {
+    if (net == Net::TWE_clk) return false;
+    if (netInfo(net).place == Place::Comb) return net == Net::TWE_VA48_CAM_rd_data;
+    return true;
+}
+
 // One net's part of the sampling at place P: its bits go into the place's shared words,
-// or a wide net is compared with its own shadow words.
+// or a wide net is compared with its own shadow words. Returns whether a wide net that
+// feeds the combinational blocks changed (a shared word's change is seen when the word
+// is compared).
 template <Net net, Place P, class T>
-VL_ATTR_ALWINLINE void sampleNet(uint32_t* __restrict countsp, uint64_t* shadows, uint64_t* shared,
+VL_ATTR_ALWINLINE bool sampleNet(uint32_t* __restrict countsp, uint64_t* shadows, uint64_t* shared,
                                  const T& value) {
     constexpr const ToggleNet& info = netInfo(net);
     if constexpr (info.place == P) {
@@ -65,47 +88,227 @@ VL_ATTR_ALWINLINE void sampleNet(uint32_t* __restrict countsp, uint64_t* shadows
                                                                                      << slot.shift;
         } else if constexpr (std::is_same<T, VlWide<3>>::value) {
             static_assert(info.width == 72, "three-word nets are 72 bits");
-            compareWord(bitCountersp, value[0] | (uint64_t{value[1]} << 32), shadows[slot.word]);
-            compareWord(bitCountersp + 64, value[2], shadows[slot.word + 1]);
+            const bool low = compareWord(bitCountersp, value[0] | (uint64_t{value[1]} << 32),
+                                         shadows[slot.word]);
+            const bool high = compareWord(bitCountersp + 64, value[2], shadows[slot.word + 1]);
+            return feedsCombinational(net) && (low | high);
         } else {
             static_assert(std::is_unsigned<T>::value && info.width <= 8 * sizeof(T),
                           "a net's member holds all its bits");
-            compareWord(bitCountersp, value, shadows[slot.word]);
+            const bool changed = compareWord(bitCountersp, value, shadows[slot.word]);
+            return feedsCombinational(net) && changed;
         }
     }
+    return false;
+}
+
+// The bits of each shared word that feed the combinational blocks.
+struct CombinationalBits {
+    uint64_t word[kMostShadowWords];
+};
+
+constexpr CombinationalBits findCombinationalBits() {
+    CombinationalBits bits{};
+    for (size_t n = 0; n < kToggleNetCount; ++n) {
+        const Net net = static_cast<Net>(n);
+        const ShadowSlot slot = kShadowLayout.of(net);
+        if (netInfo(net).place != Place::None && kShadowLayout.shared(net)
+            && feedsCombinational(net)) {
+            bits.word[slot.word] |= ((uint64_t{1} << netInfo(net).width) - 1) << slot.shift;
+        }
+    }
+    return bits;
+}
+
+inline constexpr CombinationalBits kCombinationalBits = findCombinationalBits();
+
+// The nets computed only from other nets sampled at the same place, just before it: the
+// condition wires from the ports and the cache's hit (tweConditionWires,
+// rasConditionWires), the wires decoded from the rising-edge registers
+// (afterRisingEdge) and the stack's flags and neighbours of HEAD (stackFlagsFromHead).
+// While their place's other nets keep their values, so do they. A net left out of this
+// list is merely compared as a source; one in it that read anything else would lose
+// counts.
+constexpr bool isDerivedAtItsPlace(Net net) {
+    switch (net) {
+    case Net::TWE_START_TWE:
+    case Net::TWE_IS_KEY_MATCH:
+    case Net::TWE_DO_LOCK:
+    case Net::TWE_DO_UNLOCK:
+    case Net::TWE_IS_TLB_HIT:
+    case Net::TWE_NEXT_LEVEL:
+    case Net::RAS_DO_IDLE:
+    case Net::RAS_DO_LOCK:
+    case Net::RAS_DO_UNLOCK:
+    case Net::TWE_IS_LOCKED:
+    case Net::TWE_locked:
+    case Net::CAM_HEAD_PLUS_1:
+    case Net::RAS_RAS_STACK_empty:
+    case Net::RAS_RAS_STACK_full:
+    case Net::STACK_HEAD_PLUS_1:
+    case Net::STACK_HEAD_MINUS_1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The bits of each shared word that hold a source: a net its place does not derive, the
+// clock aside (which the inputs' place compares on its own). If none of a place's
+// sources changed, only the clock can have.
+struct SourceBits {
+    uint64_t word[kMostShadowWords];
+};
+
+constexpr SourceBits findSourceBits() {
+    SourceBits bits{};
+    for (size_t n = 0; n < kToggleNetCount; ++n) {
+        const Net net = static_cast<Net>(n);
+        const ShadowSlot slot = kShadowLayout.of(net);
+        if (netInfo(net).place != Place::None && kShadowLayout.shared(net)
+            && !isDerivedAtItsPlace(net) && net != Net::TWE_clk) {
+            bits.word[slot.word] |= ((uint64_t{1} << netInfo(net).width) - 1) << slot.shift;
+        }
+    }
+    return bits;
+}
+
+inline constexpr SourceBits kSourceBits = findSourceBits();
+
+constexpr bool derivedNetsAreNarrowAndSampledBeforeTheBlocks() {
+    for (size_t n = 0; n < kToggleNetCount; ++n) {
+        const Net net = static_cast<Net>(n);
+        const Place place = netInfo(net).place;
+        if (isDerivedAtItsPlace(net)
+            && (!kShadowLayout.shared(net)
+                || (place != Place::Inputs && place != Place::Rise && place != Place::Fall))) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(derivedNetsAreNarrowAndSampledBeforeTheBlocks(),
+              "derived nets share their place's words");
+
+// One net's part of the check whether a source of place P changed: a narrow net goes
+// into the shared words (only the source bits are compared), a wide net is compared
+// with its shadow, which stays as it is.
+template <Net net, Place P, class T>
+VL_ATTR_ALWINLINE uint64_t probeNet(const uint64_t* shadows, uint64_t* shared, const T& value) {
+    constexpr const ToggleNet& info = netInfo(net);
+    if constexpr (info.place == P && !isDerivedAtItsPlace(net)) {
+        constexpr ShadowSlot slot = kShadowLayout.of(net);
+        if constexpr (kShadowLayout.shared(net)) {
+            static_assert(std::is_unsigned<T>::value && sizeof(T) <= 2, "shared nets are narrow");
+            shared[slot.word - kShadowLayout.firstShared[static_cast<size_t>(P)]] |= uint64_t{value}
+                                                                                     << slot.shift;
+        } else {
+            static_assert(std::is_unsigned<T>::value && sizeof(T) == 8, "wide sources are 64-bit");
+            return value ^ shadows[slot.word];
+        }
+    }
+    return 0;
 }
 
 }  // namespace twe
 
 // The value of each kind of row, in the model `m`.
 #define TWE_SAMPLE_PORT(inst, name, width, shape, line, column, place)                             \
-    twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared, m.name);
+    changed |= twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared, m.name);
 #define TWE_SAMPLE_NET(inst, name, width, shape, line, column, place, group)                       \
-    twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared, TWE_PATH_##inst(m).name);
+    changed |= twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared,              \
+                                                          TWE_PATH_##inst(m).name);
 #define TWE_SAMPLE_WIRE(inst, name, width, shape, line, column, place, group, value)               \
-    twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared, value);
+    changed |= twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared, value);
 
-// Samples every net of place P. Nothing is done for counting compiled out.
+// Samples every net of place P and returns whether a net that feeds the combinational
+// blocks changed. Nothing is done for counting compiled out.
 template <twe::Place P>
-VL_ATTR_ALWINLINE void VTWE::sampleToggles(uint32_t* __restrict countsp) {
+VL_ATTR_ALWINLINE bool VTWE::sampleToggles(uint32_t* __restrict countsp) {
     using namespace twe;
-    if constexpr (!kCountCoverage) return;
+    if constexpr (!kCountCoverage) return false;
     constexpr size_t place = static_cast<size_t>(P);
     constexpr size_t first = kShadowLayout.firstShared[place];
     constexpr size_t sharedCount = kShadowLayout.sharedCount[place];
     uint64_t shared[sharedCount ? sharedCount : 1] = {};
     const VTWE& m = *this;
+    bool changed = false;
     TWE_DESIGN_ROWS(TWE_SKIP, TWE_SAMPLE_PORT, TWE_SAMPLE_NET, TWE_SAMPLE_WIRE, TWE_SKIP, TWE_SKIP,
                     TWE_SKIP, TWE_SKIP, TWE_SKIP)
     if constexpr (P == Place::Settle) {
         shared[kShadowLayout.tied.word - first] |= (kTiedValues[0] & 1) << kShadowLayout.tied.shift;
     }
     for (size_t i = 0; i < sharedCount; ++i) {
-        const uint64_t changed = shared[i] ^ __Vtoggle[first + i];
-        if (!changed) continue;
+        const uint64_t changedBits = shared[i] ^ __Vtoggle[first + i];
+        if (!changedBits) continue;
         __Vtoggle[first + i] = shared[i];
-        countChangedBits(countsp, kShadowLayout.bitCounter[first + i], changed);
+        countChangedBits(countsp, kShadowLayout.bitCounter[first + i], changedBits);
+        changed |= (changedBits & kCombinationalBits.word[first + i]) != 0;
     }
+    return changed;
+}
+
+#define TWE_PROBE_PORT(inst, name, width, shape, line, column, place)                              \
+    changedBits |= twe::probeNet<twe::Net::inst##_##name, P>(__Vtoggle, shared, m.name);
+#define TWE_PROBE_NET(inst, name, width, shape, line, column, place, group)                        \
+    changedBits |=                                                                                 \
+        twe::probeNet<twe::Net::inst##_##name, P>(__Vtoggle, shared, TWE_PATH_##inst(m).name);
+
+// Whether a source of place P other than the clock (for the inputs: a port, the cache's
+// hit, the stack's read data; for the registers: the state registers and heads) differs
+// from its shadow.
+template <twe::Place P>
+VL_ATTR_ALWINLINE bool VTWE::sourcesChanged() const {
+    using namespace twe;
+    constexpr size_t place = static_cast<size_t>(P);
+    constexpr size_t first = kShadowLayout.firstShared[place];
+    constexpr size_t sharedCount = kShadowLayout.sharedCount[place];
+    uint64_t shared[sharedCount] = {};
+    const VTWE& m = *this;
+    uint64_t changedBits = 0;
+    TWE_DESIGN_ROWS(TWE_SKIP, TWE_PROBE_PORT, TWE_PROBE_NET, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP,
+                    TWE_SKIP, TWE_SKIP)
+    for (size_t i = 0; i < sharedCount; ++i) {
+        changedBits |= (shared[i] ^ __Vtoggle[first + i]) & kSourceBits.word[first + i];
+    }
+    return changedBits != 0;
+}
+
+// The inputs' sampling, in every pass. While no input but the clock changed, neither did
+// the condition wires, which are computed from them: only the clock is compared.
+VL_ATTR_ALWINLINE bool VTWE::sampleInputToggles(uint32_t* __restrict countsp) {
+    using namespace twe;
+    if constexpr (!kCountCoverage) return false;
+    if (m_sampleEveryPass || sourcesChanged<Place::Inputs>()) {
+        return sampleToggles<Place::Inputs>(countsp);
+    }
+    constexpr ShadowSlot clock = kShadowLayout.of(Net::TWE_clk);
+    uint64_t& shadow = __Vtoggle[clock.word];
+    if (((shadow >> clock.shift) & 1) != clk) {
+        shadow ^= uint64_t{1} << clock.shift;
+        ++countsp[counterOf(Net::TWE_clk, 0)];
+    }
+    return false;
+}
+
+// The sampling after a clock edge (P: Rise or Fall), skipped while the registers of that
+// edge kept their values: the wires decoded from them did too.
+template <twe::Place P>
+VL_ATTR_ALWINLINE bool VTWE::sampleRegisterToggles(uint32_t* __restrict countsp) {
+    if constexpr (!twe::kCountCoverage) return false;
+    if (m_sampleEveryPass || sourcesChanged<P>()) return sampleToggles<P>(countsp);
+    return false;
+}
+
+// The combinational outputs' sampling, skipped while nothing they are computed from
+// changed: then every output is what it was at its last sampling (a block that keeps an
+// output, like a latch, keeps the value it had then), and the comparison would count
+// nothing. A change of the cache's read data makes the next sampling run too, as the
+// lookup step reads it in the next pass.
+VL_ATTR_ALWINLINE void VTWE::sampleCombinationalToggles(uint32_t* __restrict countsp) {
+    if constexpr (!twe::kCountCoverage) return;
+    if (!(m_combSampleStale | m_sampleEveryPass)) return;
+    m_combSampleStale = sampleToggles<twe::Place::Comb>(countsp);
 }
 
 #endif  // TWE_TOGGLE_COVERAGE_H_

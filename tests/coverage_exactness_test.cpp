@@ -15,6 +15,7 @@
 #include "VTWE__Syms.h"
 #include "child_process.h"
 #include "coverage_points.h"
+#include "model_ports.h"
 #include "random_traffic.h"
 #include "regression.h"
 #include "verilated.h"
@@ -43,16 +44,13 @@ public:
         Verilated::commandArgs(1, noArgs);
         m_modelp = std::make_unique<VTWE>("TOP");
         m_modelp->m_sampleEveryPass = sampleEveryPass;
-        twe_regress::applyInputs(*m_modelp, twe_regress::PortInputs{});
-        m_modelp->clk = 0;
+        twe_tools::setIdlePorts(*m_modelp);
     }
 
     void tick() {
         VTWE& m = *m_modelp;
-        m.clk = !m.clk;
-        if (!m.clk) twe_regress::applyInputs(m, m_traffic.next(twe_regress::readOutputs(m)));
-        m.eval_step();
-        m.eval_end_step();
+        if (m.clk) twe_tools::applyInputs(m, m_traffic.next(twe_tools::readOutputs(m)));
+        twe_tools::evalNextHalfCycle(m);
     }
 
     const uint32_t* counts() const { return m_modelp->syms->coverage_counts; }

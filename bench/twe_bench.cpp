@@ -29,6 +29,7 @@
 
 #include "VTWE.h"
 #include "command_line.h"
+#include "output_files.h"
 #include "model_ports.h"
 #include "random_traffic.h"
 #include "regression.h"
@@ -81,10 +82,7 @@ Options parse(int argc, char** argv) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout)
-                          ? 0
-                          : 1);  // help it could not write
+            twe_tools::showHelpAndExit("twe_bench", kUsage);
         } else if (arg == "--ticks") {
             options.ticks = count(arg, value);
             if (options.ticks == 0) usage("--ticks needs at least 1 tick");

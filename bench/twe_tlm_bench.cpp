@@ -30,6 +30,7 @@
 #include <tlm_utils/simple_target_socket.h>
 
 #include "command_line.h"
+#include "output_files.h"
 #include "model_ports.h"
 #include "page_layout.h"
 #include "random_traffic.h"
@@ -70,10 +71,7 @@ Options parse(int argc, char** argv) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout)
-                          ? 0
-                          : 1);  // help it could not write
+            twe_tools::showHelpAndExit("twe_tlm_bench", kUsage);
         } else if (arg == "--translations" || arg == "--latency" || arg == "--ticks"
                    || arg == "--runs") {
             const uint64_t n = count(arg, value);

@@ -239,4 +239,9 @@ bool standardOutputWritten(const char* program) {
     return false;
 }
 
+void showHelpAndExit(const char* program, const char* usage) {
+    std::fputs(usage, stdout);
+    std::exit(standardOutputWritten(program) ? 0 : 1);
+}
+
 }  // namespace twe_tools

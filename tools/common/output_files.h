@@ -79,6 +79,9 @@ void protectStandardStreams();
 // write to standard output: <reason>" on standard error and returns false.
 bool standardOutputWritten(const char* program);
 
+// Prints `usage` (a program's --help) and exits: 0, or 1 when it could not be written.
+[[noreturn]] void showHelpAndExit(const char* program, const char* usage);
+
 }  // namespace twe_tools
 
 #endif  // TWE_TOOLS_OUTPUT_FILES_H_

@@ -70,8 +70,7 @@ Options parseOptions(int argc, char** argv) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            std::exit(twe_tools::standardOutputWritten("twe_cosim") ? 0 : 1);
+            twe_tools::showHelpAndExit("twe_cosim", kUsage);
         } else if (arg == "--seed") {
             options.seed = parseCount(arg, value);
             ++i;

@@ -174,8 +174,7 @@ Options parseOptions(int argc, char** argv) {
                                   && arg != "--trace-to" && arg != "--no-coverage"
                                   && arg.rfind("+trace", 0) != 0;
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            std::exit(twe_tools::standardOutputWritten("twe_regress") ? 0 : 1);
+            twe_tools::showHelpAndExit("twe_regress", kUsage);
         } else if (arg == "--seed") {
             options.seed = parseCount(arg, value);
         } else if (arg == "--ticks") {

@@ -27,10 +27,23 @@
 
 namespace twe {
 
+// The index of the lowest set bit of a nonzero `bits`, as a 64-bit value: GCC's
+// __builtin_ctzll returns an int and sign-extends it before every indexed increment (two
+// instructions per counted bit); on x86-64 the count instruction writes all 64 bits.
+VL_ATTR_ALWINLINE uint64_t lowestSetBit(uint64_t bits) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    uint64_t index;
+    asm("rep bsf %1, %0" : "=r"(index) : "r"(bits) : "cc");  // tzcnt; bsf before BMI
+    return index;
+#else
+    return static_cast<uint64_t>(__builtin_ctzll(bits));
+#endif
+}
+
 // Adds one to the counter of every set bit of `changed`; bit i counts on bitCountersp[i].
 VL_ATTR_ALWINLINE void countChangedBits(uint32_t* bitCountersp, uint64_t changed) {
     do {
-        ++bitCountersp[__builtin_ctzll(changed)];
+        ++bitCountersp[lowestSetBit(changed)];
         changed &= changed - 1;
     } while (changed);
 }
@@ -39,7 +52,7 @@ VL_ATTR_ALWINLINE void countChangedBits(uint32_t* bitCountersp, uint64_t changed
 VL_ATTR_ALWINLINE void countChangedBits(uint32_t* __restrict countsp, const uint16_t* bitCounterp,
                                         uint64_t changed) {
     do {
-        ++countsp[bitCounterp[__builtin_ctzll(changed)]];
+        ++countsp[bitCounterp[lowestSetBit(changed)]];
         changed &= changed - 1;
     } while (changed);
 }

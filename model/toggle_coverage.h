@@ -57,11 +57,15 @@ VL_ATTR_ALWINLINE void countChangedBits(uint32_t* __restrict countsp, const uint
     } while (changed);
 }
 
-// Returns whether any bit changed.
+// Returns whether any bit changed. The shadow is updated by the change: left to itself,
+// GCC turns the test of value ^ shadow into a compare of the two and keeps both in
+// registers for the update; the empty asm hides that the change came from them, so the
+// common case, no change, is a load, an XOR from memory and a branch.
 VL_ATTR_ALWINLINE bool compareWord(uint32_t* bitCountersp, uint64_t value, uint64_t& shadow) {
-    const uint64_t changed = value ^ shadow;
+    uint64_t changed = value ^ shadow;
+    asm("" : "+r"(changed));
     if (!changed) return false;
-    shadow = value;
+    shadow ^= changed;
     countChangedBits(bitCountersp, changed);
     return true;
 }

@@ -233,7 +233,7 @@ public:
     template <twe::Place place>
     inline bool sampleToggles(uint32_t* __restrict countsp);
     template <twe::Place place>
-    inline bool sourcesChanged() const;
+    inline bool mustSample() const;
     inline bool sampleInputToggles(uint32_t* __restrict countsp);
     template <twe::Place place>
     inline bool sampleRegisterToggles(uint32_t* __restrict countsp);

@@ -273,9 +273,10 @@ VL_ATTR_ALWINLINE bool VTWE::sampleToggles(uint32_t* __restrict countsp) {
 
 // Whether a source of place P other than the clock (for the inputs: a port, the cache's
 // hit, the stack's read data; for the registers: the state registers and heads) differs
-// from its shadow.
+// from its shadow, or every pass is to be sampled. One test of the bits changed and the
+// flag, not two branches.
 template <twe::Place P>
-VL_ATTR_ALWINLINE bool VTWE::sourcesChanged() const {
+VL_ATTR_ALWINLINE bool VTWE::mustSample() const {
     using namespace twe;
     constexpr size_t place = static_cast<size_t>(P);
     constexpr size_t first = kShadowLayout.firstShared[place];
@@ -288,7 +289,7 @@ VL_ATTR_ALWINLINE bool VTWE::sourcesChanged() const {
     for (size_t i = 0; i < sharedCount; ++i) {
         changedBits |= (shared[i] ^ __Vtoggle[first + i]) & kSourceBits.word[first + i];
     }
-    return changedBits != 0;
+    return (changedBits | m_sampleEveryPass) != 0;
 }
 
 // The inputs' sampling, in every pass. While no input but the clock changed, neither did
@@ -296,7 +297,7 @@ VL_ATTR_ALWINLINE bool VTWE::sourcesChanged() const {
 VL_ATTR_ALWINLINE bool VTWE::sampleInputToggles(uint32_t* __restrict countsp) {
     using namespace twe;
     if constexpr (!kCountCoverage) return false;
-    if (m_sampleEveryPass || sourcesChanged<Place::Inputs>()) {
+    if (mustSample<Place::Inputs>()) {
         return sampleToggles<Place::Inputs>(countsp);
     }
     constexpr ShadowSlot clock = kShadowLayout.of(Net::TWE_clk);
@@ -313,7 +314,7 @@ VL_ATTR_ALWINLINE bool VTWE::sampleInputToggles(uint32_t* __restrict countsp) {
 template <twe::Place P>
 VL_ATTR_ALWINLINE bool VTWE::sampleRegisterToggles(uint32_t* __restrict countsp) {
     if constexpr (!twe::kCountCoverage) return false;
-    if (m_sampleEveryPass || sourcesChanged<P>()) return sampleToggles<P>(countsp);
+    if (mustSample<P>()) return sampleToggles<P>(countsp);
     return false;
 }
 

@@ -302,10 +302,9 @@ VL_ATTR_ALWINLINE bool VTWE::sampleInputToggles(uint32_t* __restrict countsp) {
     }
     constexpr ShadowSlot clock = kShadowLayout.of(Net::TWE_clk);
     uint64_t& shadow = __Vtoggle[clock.word];
-    if (((shadow >> clock.shift) & 1) != clk) {
-        shadow ^= uint64_t{1} << clock.shift;
-        ++countsp[counterOf(Net::TWE_clk, 0)];
-    }
+    const uint64_t clockChanged = ((shadow >> clock.shift) ^ clk) & 1;  // almost every pass
+    shadow ^= clockChanged << clock.shift;
+    countsp[counterOf(Net::TWE_clk, 0)] += static_cast<uint32_t>(clockChanged);
     return false;
 }
 

@@ -91,10 +91,11 @@ public:
     // out by twe::kShadowLayout (nets of up to 16 bits share words).
 
     uint64_t __Vtoggle[twe::kShadowLayout.words];
-    // Whether a value the combinational blocks are computed from (an input, a register, a
-    // memory element, or the cache's read data they read back) changed since their outputs
-    // were last sampled; while none did, the outputs are the sampled ones.
-    bool m_combSampleStale;
+    // The groups of combinational outputs (twe::kTweOutputs, twe::kRasOutputs) for which a
+    // value they are computed from (an input, a register, a memory element, or the cache's
+    // read data they read back) changed since they were last sampled; while none did, the
+    // outputs are the sampled ones.
+    uint8_t m_staleOutputs;
     // Samples every place in every pass, skipping nothing: the reference the tests
     // compare the skipping with.
     bool m_sampleEveryPass = false;
@@ -231,12 +232,12 @@ public:
     // Toggle sampling of the nets compared at one place of the evaluation, defined in
     // toggle_coverage.h
     template <twe::Place place>
-    inline bool sampleToggles(uint32_t* __restrict countsp);
+    inline uint8_t sampleToggles(uint32_t* __restrict countsp);
     template <twe::Place place>
-    inline bool sourcesChanged() const;
-    inline bool sampleInputToggles(uint32_t* __restrict countsp);
+    inline bool mustSample() const;
+    inline uint8_t sampleInputToggles(uint32_t* __restrict countsp);
     template <twe::Place place>
-    inline bool sampleRegisterToggles(uint32_t* __restrict countsp);
+    inline uint8_t sampleRegisterToggles(uint32_t* __restrict countsp);
     inline void sampleCombinationalToggles(uint32_t* __restrict countsp);
 };
 

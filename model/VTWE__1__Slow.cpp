@@ -64,7 +64,7 @@ void VTWE::_ctor_var_reset() {
     randomize(__Vtemp_stack_top, 48);
     __Vtemp_cam_scan = 0;
 
-    m_combSampleStale = true;
+    m_staleOutputs = twe::kAllOutputs;
 
     randomize(VA48_CAM_hit_last, 1);
     randomize(RAS_STACK_rd_data_last, 48);

@@ -152,5 +152,6 @@ void VTWE::_settle__TOP__7(VTWE__Syms* __restrict symsp) {
     sampleToggles<twe::Place::Fall>(countsp);
     sampleToggles<twe::Place::Rise>(countsp);
     sampleToggles<twe::Place::Comb>(countsp);
-    m_combSampleStale = true;  // the evaluation that follows samples every place again
+    sampleToggles<twe::Place::RasComb>(countsp);
+    m_staleOutputs = twe::kAllOutputs;  // the evaluation that follows samples every place again
 }

@@ -110,13 +110,21 @@ inline constexpr CounterSource aliasOf(Net parent) { return {Share::Alias, paren
 
 // Where the evaluation compares a net that has its own counters with its shadow.
 enum class Place : uint8_t {
-    None,    // aliases and tied nets: sampled through another net, or never
-    Inputs,  // every pass, before the clocked logic
-    Rise,    // after the registers of the rising clk edge
-    Fall,    // after the registers of the falling clk edge
-    Comb,    // every pass, after the combinational blocks
-    Settle,  // the settle passes of the first step: nets the design holds constant
+    None,     // aliases and tied nets: sampled through another net, or never
+    Inputs,   // every pass, before the clocked logic
+    Rise,     // after the registers of the rising clk edge
+    Fall,     // after the registers of the falling clk edge
+    Comb,     // every pass, after the combinational blocks
+    RasComb,  // the same, the stack controller's outputs: they follow their own inputs
+    Settle,   // the settle passes of the first step: nets the design holds constant
 };
+
+// The groups of combinational outputs that a change may have left unsampled (bits of
+// VTWE::m_staleOutputs): the walk controller's and the cache's (Place::Comb), and the
+// stack controller's (Place::RasComb).
+inline constexpr uint8_t kTweOutputs = 1;
+inline constexpr uint8_t kRasOutputs = 2;
+inline constexpr uint8_t kAllOutputs = kTweOutputs | kRasOutputs;
 
 struct ToggleNet {
     Instance instance;
@@ -256,7 +264,8 @@ constexpr ShadowLayout layOutShadows() {
         layout.usedBits[slot.word] += width;
         return slot;
     };
-    for (Place p : {Place::Inputs, Place::Rise, Place::Fall, Place::Comb, Place::Settle}) {
+    for (Place p :
+         {Place::Inputs, Place::Rise, Place::Fall, Place::Comb, Place::RasComb, Place::Settle}) {
         for (size_t n = 0; n < kToggleNetCount; ++n) {
             const ToggleNet& net = kToggleNets[n];
             if (net.place == p && net.width <= kSharedNetWidth) {

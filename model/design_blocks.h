@@ -367,7 +367,7 @@ void VTWE::camRisingEdge(uint32_t* __restrict countsp) {
         cover<Cov::CAM_423_block>(countsp);
         for (VlWide<3>& entry : cam.MEMORY) clearEntry(entry);
         markAllWritten<16>(cam.__Vwritten_MEMORY);
-        if constexpr (kCountCoverage) m_combSampleStale = true;
+        if constexpr (kCountCoverage) m_staleOutputs = kAllOutputs;
         cover<Cov::CAM_424_block>(countsp, 16);
     }
 }
@@ -501,7 +501,7 @@ void VTWE::stackFallingEdge(uint32_t* __restrict countsp) {
 template <class T, size_t N>
 void VTWE::writeMemory(T (&memory)[N], uint32_t& written, unsigned index, const T& value) {
     twe::writeElement(memory, written, index, value);
-    if constexpr (twe::kCountCoverage) m_combSampleStale = true;
+    if constexpr (twe::kCountCoverage) m_staleOutputs = twe::kAllOutputs;
 }
 
 #endif  // TWE_DESIGN_BLOCKS_H_

@@ -29,7 +29,8 @@
 // place: where the evaluation compares the net with its toggle shadow —
 //   Inputs (each pass, before the clocked logic), Rise (after the rising-edge registers),
 //   Fall (after the falling-edge registers), Comb (each pass, after the combinational
-//   blocks), Settle (the settle passes of the first step: constants).
+//   blocks), RasComb (the same, for the stack controller's outputs), Settle (the settle
+//   passes of the first step: constants).
 // group: when a waveform sample visits the net — Initial (after initial or settle), Comb
 //   (after any pass), Rise, Fall (after that clock edge), Port (every sample), Const (the
 //   full sample only). Trace codes are handed out group by group in this order and, within
@@ -99,12 +100,12 @@
     TIED(TWE, ras_in_addr_val_int, 1, Scalar, 116, 7, fresh(0))                           \
     TIED(TWE, ras_in_addr_int, 48, Ranged, 117, 16, same(TWE_ZERO_DATA_TO_MEMORY))        \
     TIED(TWE, ras_rd_int, 1, Scalar, 118, 7, same(TWE_ras_in_addr_val_int))               \
-    NET(TWE, ras_out_addr_val_int, 1, Scalar, 119, 7, Comb, Comb)                         \
-    NET(TWE, ras_out_addr_int, 48, Ranged, 120, 16, Comb, Comb)                           \
-    NET(TWE, ras_locked_int, 1, Scalar, 121, 7, Comb, Comb)                               \
-    NET(TWE, ras_write_active_int, 1, Scalar, 122, 7, Comb, Comb)                         \
-    NET(TWE, ras_empty_int, 1, Scalar, 123, 7, Comb, Comb)                                \
-    NET(TWE, ras_full_int, 1, Scalar, 124, 7, Comb, Comb)                                 \
+    NET(TWE, ras_out_addr_val_int, 1, Scalar, 119, 7, RasComb, Comb)                      \
+    NET(TWE, ras_out_addr_int, 48, Ranged, 120, 16, RasComb, Comb)                        \
+    NET(TWE, ras_locked_int, 1, Scalar, 121, 7, RasComb, Comb)                            \
+    NET(TWE, ras_write_active_int, 1, Scalar, 122, 7, RasComb, Comb)                      \
+    NET(TWE, ras_empty_int, 1, Scalar, 123, 7, RasComb, Comb)                             \
+    NET(TWE, ras_full_int, 1, Scalar, 124, 7, RasComb, Comb)                              \
     NET(TWE, data_from_tlb, 72, Ranged, 133, 34, Comb, Comb)                              \
     NET(TWE, DO_IDLE, 1, Scalar, 144, 7, Comb, Comb)                                      \
     NET(TWE, DO_LOCK, 1, Scalar, 145, 7, Inputs, Comb)                                    \
@@ -246,13 +247,13 @@
     PARAM(RAS, KEY, 32, same(TWE_ras_key_int))                                            \
     PARAM(RAS, ZERO_ADDR, 48, same(TWE_ZERO_DATA_TO_MEMORY))                              \
     NET(RAS, STATE, 1, Ranged, 47, 10, Rise, Rise)                                        \
-    NET(RAS, NEXT_STATE, 1, Ranged, 47, 17, Comb, Comb)                                   \
-    NET(RAS, RAS_STACK_status, 1, Scalar, 53, 7, Comb, Comb)                              \
+    NET(RAS, NEXT_STATE, 1, Ranged, 47, 17, RasComb, Comb)                                \
+    NET(RAS, RAS_STACK_status, 1, Scalar, 53, 7, RasComb, Comb)                           \
     ALIAS(RAS, RAS_STACK_clk, 1, Scalar, 54, 7, TWE_clk)                                  \
     ALIAS(RAS, RAS_STACK_res_n, 1, Scalar, 55, 7, TWE_res_n)                              \
-    NET(RAS, RAS_STACK_wr, 1, Scalar, 56, 7, Comb, Comb)                                  \
-    NET(RAS, RAS_STACK_wr_data, 48, Ranged, 57, 23, Comb, Comb)                           \
-    NET(RAS, RAS_STACK_rd, 1, Scalar, 58, 7, Comb, Comb)                                  \
+    NET(RAS, RAS_STACK_wr, 1, Scalar, 56, 7, RasComb, Comb)                               \
+    NET(RAS, RAS_STACK_wr_data, 48, Ranged, 57, 23, RasComb, Comb)                        \
+    NET(RAS, RAS_STACK_rd, 1, Scalar, 58, 7, RasComb, Comb)                               \
     NET(RAS, RAS_STACK_rd_data, 48, Ranged, 59, 23, Inputs, Comb)                         \
     NET(RAS, RAS_STACK_empty, 1, Scalar, 60, 7, Fall, Fall)                               \
     NET(RAS, RAS_STACK_full, 1, Scalar, 61, 7, Fall, Fall)                                \

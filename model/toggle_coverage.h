@@ -27,10 +27,23 @@
 
 namespace twe {
 
+// The index of the lowest set bit of a nonzero `bits`, as a 64-bit value: GCC's
+// __builtin_ctzll returns an int and sign-extends it before every indexed increment (two
+// instructions per counted bit); on x86-64 the count instruction writes all 64 bits.
+VL_ATTR_ALWINLINE uint64_t lowestSetBit(uint64_t bits) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    uint64_t index;
+    asm("rep bsf %1, %0" : "=r"(index) : "r"(bits) : "cc");  // tzcnt; bsf before BMI
+    return index;
+#else
+    return static_cast<uint64_t>(__builtin_ctzll(bits));
+#endif
+}
+
 // Adds one to the counter of every set bit of `changed`; bit i counts on bitCountersp[i].
 VL_ATTR_ALWINLINE void countChangedBits(uint32_t* bitCountersp, uint64_t changed) {
     do {
-        ++bitCountersp[__builtin_ctzll(changed)];
+        ++bitCountersp[lowestSetBit(changed)];
         changed &= changed - 1;
     } while (changed);
 }
@@ -39,16 +52,20 @@ VL_ATTR_ALWINLINE void countChangedBits(uint32_t* bitCountersp, uint64_t changed
 VL_ATTR_ALWINLINE void countChangedBits(uint32_t* __restrict countsp, const uint16_t* bitCounterp,
                                         uint64_t changed) {
     do {
-        ++countsp[bitCounterp[__builtin_ctzll(changed)]];
+        ++countsp[bitCounterp[lowestSetBit(changed)]];
         changed &= changed - 1;
     } while (changed);
 }
 
-// Returns whether any bit changed.
+// Returns whether any bit changed. The shadow is updated by the change: left to itself,
+// GCC turns the test of value ^ shadow into a compare of the two and keeps both in
+// registers for the update; the empty asm hides that the change came from them, so the
+// common case, no change, is a load, an XOR from memory and a branch.
 VL_ATTR_ALWINLINE bool compareWord(uint32_t* bitCountersp, uint64_t value, uint64_t& shadow) {
-    const uint64_t changed = value ^ shadow;
+    uint64_t changed = value ^ shadow;
+    asm("" : "+r"(changed));
     if (!changed) return false;
-    shadow = value;
+    shadow ^= changed;
     countChangedBits(bitCountersp, changed);
     return true;
 }
@@ -59,25 +76,45 @@ inline constexpr uint64_t kTiedValues[] = {TWE_DESIGN_ROWS(TWE_SKIP, TWE_SKIP, T
                                                            TWE_SKIP, TWE_TIED_VALUE, TWE_SKIP,
                                                            TWE_SKIP, TWE_SKIP)};
 
-// Whether a change of `net` can change what the combinational blocks compute in the next
-// pass: true for what is sampled before them (inputs, condition wires, registers) but the
-// clock, which only the edge detection reads; of their own outputs only for the cache's
-// read data, which the lookup step takes into data_from_tlb in the pass after. An output
-// a block keeps when it assigns nothing (NEXT_STATE, the stack controller's outputs) is
-// kept again as long as the block's inputs stay the same.
-constexpr bool feedsCombinational(Net net) {
-    if (net == Net::TWE_clk) return false;
-    if (netInfo(net).place == Place::Comb) return net == Net::TWE_VA48_CAM_rd_data;
-    return true;
+// Whether `net` is read by the stack controller's combinational block (rasCombinational):
+// its state, its condition wires, and the stack's read data and flags.
+constexpr bool feedsStackController(Net net) {
+    switch (net) {
+    case Net::RAS_STATE:
+    case Net::RAS_DO_IDLE:
+    case Net::RAS_DO_LOCK:
+    case Net::RAS_DO_UNLOCK:
+    case Net::RAS_RAS_STACK_rd_data:
+    case Net::RAS_RAS_STACK_empty:
+    case Net::RAS_RAS_STACK_full:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The groups of combinational outputs (kTweOutputs, kRasOutputs) that a change of `net`
+// can change in the next pass. The walk controller's and the cache's outputs: for what
+// is sampled before them (inputs, condition wires, registers) but the clock, which only
+// the edge detection reads; of their own outputs only for the cache's read data, which
+// the lookup step takes into data_from_tlb in the pass after. The stack controller's
+// outputs: for what its block reads. An output a block keeps when it assigns nothing
+// (NEXT_STATE, the stack controller's outputs) is kept again as long as the block's
+// inputs stay the same.
+constexpr uint8_t outputsFed(Net net) {
+    if (net == Net::TWE_clk) return 0;
+    const Place place = netInfo(net).place;
+    if (place == Place::Comb) return net == Net::TWE_VA48_CAM_rd_data ? kTweOutputs : 0;
+    if (place == Place::RasComb) return 0;
+    return feedsStackController(net) ? kAllOutputs : kTweOutputs;
 }
 
 // One net's part of the sampling at place P: its bits go into the place's shared words,
-// or a wide net is compared with its own shadow words. Returns whether a wide net that
-// feeds the combinational blocks changed (a shared word's change is seen when the word
-// is compared).
+// or a wide net is compared with its own shadow words. Returns the output groups a
+// changed wide net feeds (a shared word's change is seen when the word is compared).
 template <Net net, Place P, class T>
-VL_ATTR_ALWINLINE bool sampleNet(uint32_t* __restrict countsp, uint64_t* shadows, uint64_t* shared,
-                                 const T& value) {
+VL_ATTR_ALWINLINE uint8_t sampleNet(uint32_t* __restrict countsp, uint64_t* shadows,
+                                    uint64_t* shared, const T& value) {
     constexpr const ToggleNet& info = netInfo(net);
     if constexpr (info.place == P) {
         constexpr ShadowSlot slot = kShadowLayout.of(net);
@@ -91,36 +128,37 @@ VL_ATTR_ALWINLINE bool sampleNet(uint32_t* __restrict countsp, uint64_t* shadows
             const bool low = compareWord(bitCountersp, value[0] | (uint64_t{value[1]} << 32),
                                          shadows[slot.word]);
             const bool high = compareWord(bitCountersp + 64, value[2], shadows[slot.word + 1]);
-            return feedsCombinational(net) && (low | high);
+            return (low | high) ? outputsFed(net) : 0;
         } else {
             static_assert(std::is_unsigned<T>::value && info.width <= 8 * sizeof(T),
                           "a net's member holds all its bits");
             const bool changed = compareWord(bitCountersp, value, shadows[slot.word]);
-            return feedsCombinational(net) && changed;
+            return changed ? outputsFed(net) : 0;
         }
     }
-    return false;
+    return 0;
 }
 
-// The bits of each shared word that feed the combinational blocks.
+// The bits of each shared word that feed one group of combinational outputs.
 struct CombinationalBits {
     uint64_t word[kMostShadowWords];
 };
 
-constexpr CombinationalBits findCombinationalBits() {
+constexpr CombinationalBits findCombinationalBits(uint8_t outputs) {
     CombinationalBits bits{};
     for (size_t n = 0; n < kToggleNetCount; ++n) {
         const Net net = static_cast<Net>(n);
         const ShadowSlot slot = kShadowLayout.of(net);
         if (netInfo(net).place != Place::None && kShadowLayout.shared(net)
-            && feedsCombinational(net)) {
+            && (outputsFed(net) & outputs)) {
             bits.word[slot.word] |= ((uint64_t{1} << netInfo(net).width) - 1) << slot.shift;
         }
     }
     return bits;
 }
 
-inline constexpr CombinationalBits kCombinationalBits = findCombinationalBits();
+inline constexpr CombinationalBits kTweOutputBits = findCombinationalBits(kTweOutputs);
+inline constexpr CombinationalBits kRasOutputBits = findCombinationalBits(kRasOutputs);
 
 // The nets computed only from other nets sampled at the same place, just before it: the
 // condition wires from the ports and the cache's hit (tweConditionWires,
@@ -221,18 +259,18 @@ VL_ATTR_ALWINLINE uint64_t probeNet(const uint64_t* shadows, uint64_t* shared, c
 #define TWE_SAMPLE_WIRE(inst, name, width, shape, line, column, place, group, value)               \
     changed |= twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared, value);
 
-// Samples every net of place P and returns whether a net that feeds the combinational
-// blocks changed. Nothing is done for counting compiled out.
+// Samples every net of place P and returns the groups of combinational outputs that a
+// changed net feeds. Nothing is done for counting compiled out.
 template <twe::Place P>
-VL_ATTR_ALWINLINE bool VTWE::sampleToggles(uint32_t* __restrict countsp) {
+VL_ATTR_ALWINLINE uint8_t VTWE::sampleToggles(uint32_t* __restrict countsp) {
     using namespace twe;
-    if constexpr (!kCountCoverage) return false;
+    if constexpr (!kCountCoverage) return 0;
     constexpr size_t place = static_cast<size_t>(P);
     constexpr size_t first = kShadowLayout.firstShared[place];
     constexpr size_t sharedCount = kShadowLayout.sharedCount[place];
     uint64_t shared[sharedCount ? sharedCount : 1] = {};
     const VTWE& m = *this;
-    bool changed = false;
+    uint8_t changed = 0;
     TWE_DESIGN_ROWS(TWE_SKIP, TWE_SAMPLE_PORT, TWE_SAMPLE_NET, TWE_SAMPLE_WIRE, TWE_SKIP, TWE_SKIP,
                     TWE_SKIP, TWE_SKIP, TWE_SKIP)
     if constexpr (P == Place::Settle) {
@@ -243,7 +281,8 @@ VL_ATTR_ALWINLINE bool VTWE::sampleToggles(uint32_t* __restrict countsp) {
         if (!changedBits) continue;
         __Vtoggle[first + i] = shared[i];
         countChangedBits(countsp, kShadowLayout.bitCounter[first + i], changedBits);
-        changed |= (changedBits & kCombinationalBits.word[first + i]) != 0;
+        if (changedBits & kTweOutputBits.word[first + i]) changed |= kTweOutputs;
+        if (changedBits & kRasOutputBits.word[first + i]) changed |= kRasOutputs;
     }
     return changed;
 }
@@ -256,9 +295,10 @@ VL_ATTR_ALWINLINE bool VTWE::sampleToggles(uint32_t* __restrict countsp) {
 
 // Whether a source of place P other than the clock (for the inputs: a port, the cache's
 // hit, the stack's read data; for the registers: the state registers and heads) differs
-// from its shadow.
+// from its shadow, or every pass is to be sampled. One test of the bits changed and the
+// flag, not two branches.
 template <twe::Place P>
-VL_ATTR_ALWINLINE bool VTWE::sourcesChanged() const {
+VL_ATTR_ALWINLINE bool VTWE::mustSample() const {
     using namespace twe;
     constexpr size_t place = static_cast<size_t>(P);
     constexpr size_t first = kShadowLayout.firstShared[place];
@@ -271,44 +311,48 @@ VL_ATTR_ALWINLINE bool VTWE::sourcesChanged() const {
     for (size_t i = 0; i < sharedCount; ++i) {
         changedBits |= (shared[i] ^ __Vtoggle[first + i]) & kSourceBits.word[first + i];
     }
-    return changedBits != 0;
+    return (changedBits | m_sampleEveryPass) != 0;
 }
 
 // The inputs' sampling, in every pass. While no input but the clock changed, neither did
 // the condition wires, which are computed from them: only the clock is compared.
-VL_ATTR_ALWINLINE bool VTWE::sampleInputToggles(uint32_t* __restrict countsp) {
+VL_ATTR_ALWINLINE uint8_t VTWE::sampleInputToggles(uint32_t* __restrict countsp) {
     using namespace twe;
-    if constexpr (!kCountCoverage) return false;
-    if (m_sampleEveryPass || sourcesChanged<Place::Inputs>()) {
+    if constexpr (!kCountCoverage) return 0;
+    if (mustSample<Place::Inputs>()) {
         return sampleToggles<Place::Inputs>(countsp);
     }
     constexpr ShadowSlot clock = kShadowLayout.of(Net::TWE_clk);
     uint64_t& shadow = __Vtoggle[clock.word];
-    if (((shadow >> clock.shift) & 1) != clk) {
-        shadow ^= uint64_t{1} << clock.shift;
-        ++countsp[counterOf(Net::TWE_clk, 0)];
-    }
-    return false;
+    const uint64_t clockChanged = ((shadow >> clock.shift) ^ clk) & 1;  // almost every pass
+    shadow ^= clockChanged << clock.shift;
+    countsp[counterOf(Net::TWE_clk, 0)] += static_cast<uint32_t>(clockChanged);
+    return 0;
 }
 
 // The sampling after a clock edge (P: Rise or Fall), skipped while the registers of that
 // edge kept their values: the wires decoded from them did too.
 template <twe::Place P>
-VL_ATTR_ALWINLINE bool VTWE::sampleRegisterToggles(uint32_t* __restrict countsp) {
-    if constexpr (!twe::kCountCoverage) return false;
-    if (m_sampleEveryPass || sourcesChanged<P>()) return sampleToggles<P>(countsp);
-    return false;
+VL_ATTR_ALWINLINE uint8_t VTWE::sampleRegisterToggles(uint32_t* __restrict countsp) {
+    if constexpr (!twe::kCountCoverage) return 0;
+    if (mustSample<P>()) return sampleToggles<P>(countsp);
+    return 0;
 }
 
-// The combinational outputs' sampling, skipped while nothing they are computed from
-// changed: then every output is what it was at its last sampling (a block that keeps an
-// output, like a latch, keeps the value it had then), and the comparison would count
-// nothing. A change of the cache's read data makes the next sampling run too, as the
-// lookup step reads it in the next pass.
+// The combinational outputs' sampling, each group skipped while nothing it is computed
+// from changed: then every output is what it was at its last sampling (a block that
+// keeps an output, like a latch, keeps the value it had then), and the comparison would
+// count nothing. A change of the cache's read data makes the next sampling of the walk
+// controller's outputs run too, as the lookup step reads it in the next pass.
 VL_ATTR_ALWINLINE void VTWE::sampleCombinationalToggles(uint32_t* __restrict countsp) {
-    if constexpr (!twe::kCountCoverage) return;
-    if (!(m_combSampleStale | m_sampleEveryPass)) return;
-    m_combSampleStale = sampleToggles<twe::Place::Comb>(countsp);
+    using namespace twe;
+    if constexpr (!kCountCoverage) return;
+    const uint8_t stale = m_staleOutputs | (m_sampleEveryPass ? kAllOutputs : 0);
+    if (!stale) return;
+    uint8_t fed = 0;
+    if (stale & kTweOutputs) fed |= sampleToggles<Place::Comb>(countsp);
+    if (stale & kRasOutputs) fed |= sampleToggles<Place::RasComb>(countsp);
+    m_staleOutputs = fed;
 }
 
 #endif  // TWE_TOGGLE_COVERAGE_H_

@@ -79,13 +79,7 @@ const char* const kRasSource = "module RAS;\n"
 // The coverage file twe_sim writes for the fixed scenario (reset policy 0), as reviewed.
 std::string scenarioCoverage() { return twe_test::readFile(TWE_GOLDEN_DIR "/coverage_reset0.dat"); }
 
-// The lines of `text`, each without its newline.
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in{text};
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using twe_test::linesOf;
 
 // `lines`, each ended by a newline.
 std::string joined(const std::vector<std::string>& lines) {

@@ -25,13 +25,7 @@ SimRun runSim(const std::vector<std::string>& args) {
     return twe_test::runInFreshDirectory(TWE_SIM_PATH, args);
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in{text};
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
+using twe_test::linesOf;
 
 //======================================================================
 // The fixed scenario under a deterministic reset policy

@@ -38,14 +38,7 @@ struct ScratchRun {
     const ChildResult& result() const { return run.result; }
 };
 
-// The lines of `text`, without their line ends.
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in{text};
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
+using twe_test::linesOf;
 
 //======================================================================
 // The sources as the coverage points see them

@@ -53,6 +53,9 @@ struct DirectoryRun {
 DirectoryRun runInFreshDirectory(const std::string& program, const std::vector<std::string>& args);
 
 void writeFile(const std::string& path, const std::string& text);
+
+// The lines of `text`, each without its newline.
+std::vector<std::string> linesOf(const std::string& text);
 bool pathExists(const std::string& path);
 
 // The names in a directory, sorted, without "." and "..".

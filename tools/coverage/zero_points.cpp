@@ -114,9 +114,9 @@ public:
             throw LineError("toggle points are written 'toggle INSTANCE NET[BITS]', or "
                             "'toggle INSTANCE NET' for a net without a range");
         }
-        const std::string& spec = words[2];
-        const size_t bracket = spec.find('[');
-        const std::string net = spec.substr(0, bracket);
+        const std::string& netAndBits = words[2];
+        const size_t bracket = netAndBits.find('[');
+        const std::string net = netAndBits.substr(0, bracket);
         const std::string hier = "." + words[1];
         const auto it = m_nets.find({hier, net});
         if (it == m_nets.end()) {
@@ -131,9 +131,10 @@ public:
             return it->second;
         }
         if (!ranged) throw LineError(net + " has no range: name it without bits");
-        if (spec.back() != ']') throw LineError("'" + spec + "' does not end with ']'");
+        if (netAndBits.back() != ']') throw LineError("'" + netAndBits + "' does not end with ']'");
         std::vector<size_t> points;
-        for (const int bit : parseBits(spec.substr(bracket + 1, spec.size() - bracket - 2))) {
+        for (const int bit :
+             parseBits(netAndBits.substr(bracket + 1, netAndBits.size() - bracket - 2))) {
             if (static_cast<size_t>(bit) >= it->second.size()) {
                 throw LineError(net + " has no bit " + std::to_string(bit) + ": its bits are "
                                 + std::to_string(it->second.size() - 1) + ":0");

@@ -78,7 +78,9 @@ void VTWE::_combo__TOP__2(VTWE__Syms* __restrict symsp) {
     VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_combo__TOP__2\n"););
     tweConditionWires();
     rasConditionWires();
-    m_staleOutputs |= sampleInputToggles(symsp->coverage_counts);
+    uint32_t* __restrict const countsp = symsp->coverage_counts;
+    sampleClockToggle(countsp);
+    m_staleOutputs |= sampleSourceToggles<twe::Place::Inputs, twe::Place::InputWires>(countsp);
 }
 
 // Rising clk edge: TWE and VA48_CAM registers and the RAS16X48_K32 state.
@@ -89,7 +91,7 @@ void VTWE::_sequent__TOP__3(VTWE__Syms* __restrict symsp) {
     camRisingEdge(countsp);
     rasRisingEdge(countsp);
     afterRisingEdge();
-    m_staleOutputs |= sampleRegisterToggles<twe::Place::Rise>(countsp);
+    m_staleOutputs |= sampleSourceToggles<twe::Place::Rise, twe::Place::RiseWires>(countsp);
 }
 
 // Falling clk edge: the stack memory.
@@ -97,7 +99,7 @@ void VTWE::_sequent__TOP__4(VTWE__Syms* __restrict symsp) {
     VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_sequent__TOP__4\n"););
     uint32_t* __restrict const countsp = symsp->coverage_counts;
     stackFallingEdge(countsp);
-    m_staleOutputs |= sampleRegisterToggles<twe::Place::Fall>(countsp);
+    m_staleOutputs |= sampleSourceToggles<twe::Place::Fall, twe::Place::FallWires>(countsp);
 }
 
 // After the clocked logic: the controllers' combinational blocks, the cache lookup and

@@ -233,11 +233,9 @@ public:
     // toggle_coverage.h
     template <twe::Place place>
     inline uint8_t sampleToggles(uint32_t* __restrict countsp);
-    template <twe::Place place>
-    inline bool mustSample() const;
-    inline uint8_t sampleInputToggles(uint32_t* __restrict countsp);
-    template <twe::Place place>
-    inline uint8_t sampleRegisterToggles(uint32_t* __restrict countsp);
+    inline void sampleClockToggle(uint32_t* __restrict countsp);
+    template <twe::Place place, twe::Place wires>
+    inline uint8_t sampleSourceToggles(uint32_t* __restrict countsp);
     inline void sampleCombinationalToggles(uint32_t* __restrict countsp);
 };
 

@@ -136,7 +136,9 @@ void VTWE::_settle__TOP__1(VTWE__Syms* __restrict symsp) {
     rasConditionWires();
     rasStackReadEnable(countsp);
     sampleToggles<twe::Place::Settle>(countsp);
+    sampleToggles<twe::Place::Clock>(countsp);
     sampleToggles<twe::Place::Inputs>(countsp);
+    sampleToggles<twe::Place::InputWires>(countsp);
 }
 
 void VTWE::_settle__TOP__7(VTWE__Syms* __restrict symsp) {
@@ -150,7 +152,9 @@ void VTWE::_settle__TOP__7(VTWE__Syms* __restrict symsp) {
     camCompareAndLookup(countsp);
     rasCombinational(countsp);
     sampleToggles<twe::Place::Fall>(countsp);
+    sampleToggles<twe::Place::FallWires>(countsp);
     sampleToggles<twe::Place::Rise>(countsp);
+    sampleToggles<twe::Place::RiseWires>(countsp);
     sampleToggles<twe::Place::Comb>(countsp);
     sampleToggles<twe::Place::RasComb>(countsp);
     m_staleOutputs = twe::kAllOutputs;  // the evaluation that follows samples every place again

@@ -108,15 +108,20 @@ inline constexpr CounterSource kOwn{Share::Own, Net{}};
 inline constexpr CounterSource kTied{Share::Tied, Net{}};
 inline constexpr CounterSource aliasOf(Net parent) { return {Share::Alias, parent}; }
 
-// Where the evaluation compares a net that has its own counters with its shadow.
+// Where the evaluation compares a net that has its own counters with its shadow. A
+// place of wires follows the place its nets are computed from.
 enum class Place : uint8_t {
-    None,     // aliases and tied nets: sampled through another net, or never
-    Inputs,   // every pass, before the clocked logic
-    Rise,     // after the registers of the rising clk edge
-    Fall,     // after the registers of the falling clk edge
-    Comb,     // every pass, after the combinational blocks
-    RasComb,  // the same, the stack controller's outputs: they follow their own inputs
-    Settle,   // the settle passes of the first step: nets the design holds constant
+    None,        // aliases and tied nets: sampled through another net, or never
+    Clock,       // every pass
+    Inputs,      // every pass, before the clocked logic
+    InputWires,  // computed from Inputs nets only
+    Rise,        // after the registers of the rising clk edge
+    RiseWires,   // computed from Rise nets only
+    Fall,        // after the registers of the falling clk edge
+    FallWires,   // computed from Fall nets only
+    Comb,        // every pass, after the combinational blocks
+    RasComb,     // the same, the stack controller's outputs: they follow their own inputs
+    Settle,      // the settle passes of the first step: nets the design holds constant
 };
 
 // The groups of combinational outputs that a change may have left unsampled (bits of
@@ -264,8 +269,8 @@ constexpr ShadowLayout layOutShadows() {
         layout.usedBits[slot.word] += width;
         return slot;
     };
-    for (Place p :
-         {Place::Inputs, Place::Rise, Place::Fall, Place::Comb, Place::RasComb, Place::Settle}) {
+    for (Place p : {Place::Clock, Place::Inputs, Place::InputWires, Place::Rise, Place::RiseWires,
+                    Place::Fall, Place::FallWires, Place::Comb, Place::RasComb, Place::Settle}) {
         for (size_t n = 0; n < kToggleNetCount; ++n) {
             const ToggleNet& net = kToggleNets[n];
             if (net.place == p && net.width <= kSharedNetWidth) {

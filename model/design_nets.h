@@ -27,10 +27,13 @@
 //   LOOPVAR(inst, id, member, tracename)  a loop variable of an initial block, traced
 //
 // place: where the evaluation compares the net with its toggle shadow —
-//   Inputs (each pass, before the clocked logic), Rise (after the rising-edge registers),
-//   Fall (after the falling-edge registers), Comb (each pass, after the combinational
-//   blocks), RasComb (the same, for the stack controller's outputs), Settle (the settle
-//   passes of the first step: constants).
+//   Clock (each pass), Inputs (each pass, before the clocked logic: what the testbench
+//   and the feedback nets set), Rise (the rising-edge registers), Fall (the falling-edge
+//   registers), Comb (each pass, after the combinational blocks), RasComb (the same, for
+//   the stack controller's outputs), Settle (the settle passes of the first step:
+//   constants). InputWires, RiseWires and FallWires hold the nets computed from the nets
+//   of Inputs, Rise or Fall alone: they are compared just after those, and only when one
+//   of those changed.
 // group: when a waveform sample visits the net — Initial (after initial or settle), Comb
 //   (after any pass), Rise, Fall (after that clock edge), Port (every sample), Const (the
 //   full sample only). Trace codes are handed out group by group in this order and, within
@@ -49,7 +52,7 @@
 // TWE: the walk controller (TWE.sv)
 
 #define TWE_TWE_ROWS(POINT, PORT, NET, WIRE, ALIAS, TIED, PARAM, ARRAY, LOOPVAR)        \
-    PORT(TWE, clk, 1, Scalar, 14, 14, Inputs)                                             \
+    PORT(TWE, clk, 1, Scalar, 14, 14, Clock)                                              \
     PORT(TWE, res_n, 1, Scalar, 15, 14, Inputs)                                           \
     PORT(TWE, lock, 1, Scalar, 16, 14, Inputs)                                            \
     PORT(TWE, unlock, 1, Scalar, 17, 14, Inputs)                                          \
@@ -60,7 +63,7 @@
     PORT(TWE, data_from_memory_vld, 1, Scalar, 22, 14, Inputs)                            \
     PORT(TWE, mode, 2, Ranged, 23, 36, Inputs)                                            \
     PORT(TWE, pte_root_addr, 48, Ranged, 24, 36, Inputs)                                  \
-    PORT(TWE, locked, 1, Scalar, 25, 15, Rise)                                            \
+    PORT(TWE, locked, 1, Scalar, 25, 15, RiseWires)                                       \
     PORT(TWE, phys_addr_out, 48, Ranged, 26, 37, Comb)                                    \
     PORT(TWE, phys_addr_out_vld, 1, Scalar, 27, 15, Comb)                                 \
     PORT(TWE, data_to_memory, 48, Ranged, 28, 37, Comb)                                   \
@@ -108,13 +111,13 @@
     NET(TWE, ras_full_int, 1, Scalar, 124, 7, RasComb, Comb)                              \
     NET(TWE, data_from_tlb, 72, Ranged, 133, 34, Comb, Comb)                              \
     NET(TWE, DO_IDLE, 1, Scalar, 144, 7, Comb, Comb)                                      \
-    NET(TWE, DO_LOCK, 1, Scalar, 145, 7, Inputs, Comb)                                    \
-    NET(TWE, DO_UNLOCK, 1, Scalar, 146, 7, Inputs, Comb)                                  \
-    NET(TWE, IS_KEY_MATCH, 1, Scalar, 147, 7, Inputs, Port)                               \
-    NET(TWE, IS_LOCKED, 1, Scalar, 148, 7, Rise, Rise)                                    \
-    NET(TWE, IS_TLB_HIT, 1, Scalar, 149, 7, Inputs, Comb)                                 \
-    NET(TWE, NEXT_LEVEL, 1, Scalar, 150, 7, Inputs, Comb)                                 \
-    NET(TWE, START_TWE, 1, Scalar, 151, 7, Inputs, Comb)                                  \
+    NET(TWE, DO_LOCK, 1, Scalar, 145, 7, InputWires, Comb)                                \
+    NET(TWE, DO_UNLOCK, 1, Scalar, 146, 7, InputWires, Comb)                              \
+    NET(TWE, IS_KEY_MATCH, 1, Scalar, 147, 7, InputWires, Port)                           \
+    NET(TWE, IS_LOCKED, 1, Scalar, 148, 7, RiseWires, Rise)                               \
+    NET(TWE, IS_TLB_HIT, 1, Scalar, 149, 7, InputWires, Comb)                             \
+    NET(TWE, NEXT_LEVEL, 1, Scalar, 150, 7, InputWires, Comb)                             \
+    NET(TWE, START_TWE, 1, Scalar, 151, 7, InputWires, Comb)                              \
     POINT(TWE, 162, 3, if, "162-165")                                                     \
     POINT(TWE, 162, 4, else, "")                                                          \
     POINT(TWE, 156, 1, block, "156-159,167")                                              \
@@ -202,9 +205,9 @@
     PARAM(CAM, ENTRY_WIDTH, 32, fresh(36))                                                \
     PARAM(CAM, ZERO_ADDR, 4, fresh(0))                                                    \
     PARAM(CAM, ZERO_DATA, 72, same(TWE_VA48_ZERO_PTE))                                    \
-    ARRAY(CAM, MEMORY, 72, 16, Rise)                                                     \
+    ARRAY(CAM, MEMORY, 72, 16, Rise)                                                      \
     NET(CAM, HEAD, 4, Ranged, 375, 24, Rise, Rise)                                        \
-    NET(CAM, HEAD_PLUS_1, 4, Ranged, 375, 30, Rise, Rise)                                 \
+    NET(CAM, HEAD_PLUS_1, 4, Ranged, 375, 30, RiseWires, Rise)                            \
     NET(CAM, compare, 16, Ranged, 376, 25, Comb, Comb)                                    \
     LOOPVAR(CAM, unnamedblk1_i, unnamedblk1.i, "unnamedblk1 i")                           \
     POINT(CAM, 379, 5, block, "379-380")                                                  \
@@ -255,12 +258,12 @@
     NET(RAS, RAS_STACK_wr_data, 48, Ranged, 57, 23, RasComb, Comb)                        \
     NET(RAS, RAS_STACK_rd, 1, Scalar, 58, 7, RasComb, Comb)                               \
     NET(RAS, RAS_STACK_rd_data, 48, Ranged, 59, 23, Inputs, Comb)                         \
-    NET(RAS, RAS_STACK_empty, 1, Scalar, 60, 7, Fall, Fall)                               \
-    NET(RAS, RAS_STACK_full, 1, Scalar, 61, 7, Fall, Fall)                                \
-    NET(RAS, DO_IDLE, 1, Scalar, 74, 6, Inputs, Comb)                                     \
-    NET(RAS, DO_LOCK, 1, Scalar, 75, 6, Inputs, Comb)                                     \
+    NET(RAS, RAS_STACK_empty, 1, Scalar, 60, 7, FallWires, Fall)                          \
+    NET(RAS, RAS_STACK_full, 1, Scalar, 61, 7, FallWires, Fall)                           \
+    NET(RAS, DO_IDLE, 1, Scalar, 74, 6, InputWires, Comb)                                 \
+    NET(RAS, DO_LOCK, 1, Scalar, 75, 6, InputWires, Comb)                                 \
     TIED(RAS, DO_READ_STACK, 1, Scalar, 76, 6, same(TWE_ras_in_addr_val_int))             \
-    NET(RAS, DO_UNLOCK, 1, Scalar, 77, 6, Inputs, Comb)                                   \
+    NET(RAS, DO_UNLOCK, 1, Scalar, 77, 6, InputWires, Comb)                               \
     TIED(RAS, DO_WRITE_STACK, 1, Scalar, 78, 6, same(TWE_ras_in_addr_val_int))            \
     WIRE(RAS, IS_KEY_MATCH, 1, Scalar, 79, 6, Settle, Const, CData{1})                    \
     POINT(RAS, 93, 3, if, "93-96")                                                        \
@@ -302,10 +305,10 @@
     ALIAS(STACK, full, 1, Scalar, 217, 21, RAS_RAS_STACK_full)                            \
     PARAM(STACK, ZERO_ADDR, 4, same(CAM_ZERO_ADDR))                                       \
     PARAM(STACK, ZERO_DATA, 48, same(TWE_ZERO_DATA_TO_MEMORY))                            \
-    ARRAY(STACK, MEMORY, 48, 16, Fall)                                                   \
+    ARRAY(STACK, MEMORY, 48, 16, Fall)                                                    \
     NET(STACK, HEAD, 4, Ranged, 223, 26, Fall, Fall)                                      \
-    NET(STACK, HEAD_PLUS_1, 4, Ranged, 223, 32, Fall, Fall)                               \
-    NET(STACK, HEAD_MINUS_1, 4, Ranged, 223, 45, Fall, Fall)                              \
+    NET(STACK, HEAD_PLUS_1, 4, Ranged, 223, 32, FallWires, Fall)                          \
+    NET(STACK, HEAD_MINUS_1, 4, Ranged, 223, 45, FallWires, Fall)                         \
     LOOPVAR(STACK, i, i, "i")                                                             \
     POINT(STACK, 228, 5, block, "228-229")                                                \
     POINT(STACK, 227, 1, block, "227-228,231")                                            \

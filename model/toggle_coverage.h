@@ -1,18 +1,19 @@
 // Toggle coverage: at each place of the evaluation, the nets sampled there are compared
 // with their shadows, and every bit that differs adds one to that bit's counter. The
 // nets of up to 16 bits are gathered into shared words first (kShadowLayout), so one
-// comparison covers many of them; a wider net is compared word by word. Only changed
-// bits cost a counter increment.
+// comparison covers many of them; a wider net is compared word by word, and its changed
+// bits are counted a byte at a time. Unchanged words cost no counting.
 //
 // Every counter is fed by exactly one sampled net (aliases have no shadow of their own),
 // so the order in which one place samples its nets does not change any count.
 //
 // A comparison that cannot find a change is skipped: the combinational outputs are
 // compared only when something they are computed from changed since their last
-// comparison, and the inputs' nets other than the clock only when an input did. A
-// skipped comparison would have counted nothing, so every counter holds its exact value
-// after every evaluation (twe_coverage_exactness_tests runs a model that skips beside
-// one that compares every place in every pass, VTWE::m_sampleEveryPass).
+// comparison, and the wires computed from the inputs or from a clock edge's registers
+// (Place::InputWires, RiseWires, FallWires) only when one of those changed. A skipped
+// comparison would have counted nothing, so every counter holds its exact value after
+// every evaluation (twe_coverage_exactness_tests runs a model that skips beside one that
+// compares every place in every pass, VTWE::m_sampleEveryPass).
 //
 // Included by the model units that evaluate the design; not a public header.
 
@@ -40,15 +41,8 @@ VL_ATTR_ALWINLINE uint64_t lowestSetBit(uint64_t bits) {
 #endif
 }
 
-// Adds one to the counter of every set bit of `changed`; bit i counts on bitCountersp[i].
-VL_ATTR_ALWINLINE void countChangedBits(uint32_t* bitCountersp, uint64_t changed) {
-    do {
-        ++bitCountersp[lowestSetBit(changed)];
-        changed &= changed - 1;
-    } while (changed);
-}
-
-// The same for a shared word, whose bits count on the counters its layout names.
+// Adds one to the counter of every set bit of a shared word's `changed`; each bit counts
+// on the counter its layout names.
 VL_ATTR_ALWINLINE void countChangedBits(uint32_t* __restrict countsp, const uint16_t* bitCounterp,
                                         uint64_t changed) {
     do {
@@ -57,16 +51,59 @@ VL_ATTR_ALWINLINE void countChangedBits(uint32_t* __restrict countsp, const uint
     } while (changed);
 }
 
-// Returns whether any bit changed. The shadow is updated by the change: left to itself,
-// GCC turns the test of value ^ shadow into a compare of the two and keeps both in
-// registers for the update; the empty asm hides that the change came from them, so the
-// common case, no change, is a load, an XOR from memory and a branch.
+// For every value of a byte of changed bits, the increments of the byte's eight
+// counters: counting a wide net's changed bits a byte at a time takes the same few
+// instructions however many bits changed, and no branch that data decides.
+struct ByteIncrements {
+    alignas(32) uint32_t lane[256][8];
+};
+
+constexpr ByteIncrements makeByteIncrements() {
+    ByteIncrements increments{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        for (unsigned bit = 0; bit < 8; ++bit) increments.lane[byte][bit] = (byte >> bit) & 1;
+    }
+    return increments;
+}
+
+inline constexpr ByteIncrements kByteIncrements = makeByteIncrements();
+
+#if defined(__GNUC__)
+// Four counters, added to as one vector; counters need only their own alignment.
+typedef uint32_t CounterQuad __attribute__((vector_size(16), aligned(4), may_alias));
+typedef uint32_t IncrementQuad __attribute__((vector_size(16), may_alias));
+#endif
+
+// Adds the changed bits of `bytes` bytes of `changed` to the counters from bitCountersp.
+template <unsigned bytes>
+VL_ATTR_ALWINLINE void countChangedBytes(uint32_t* bitCountersp, uint64_t changed) {
+    for (unsigned byte = 0; byte < bytes; ++byte) {
+        const uint32_t* const incrementp = kByteIncrements.lane[(changed >> (8 * byte)) & 0xFF];
+        uint32_t* const countersp = bitCountersp + 8 * byte;
+#if defined(__GNUC__)
+        reinterpret_cast<CounterQuad*>(countersp)[0] +=
+            reinterpret_cast<const IncrementQuad*>(incrementp)[0];
+        reinterpret_cast<CounterQuad*>(countersp)[1] +=
+            reinterpret_cast<const IncrementQuad*>(incrementp)[1];
+#else
+        for (unsigned bit = 0; bit < 8; ++bit) countersp[bit] += incrementp[bit];
+#endif
+    }
+}
+
+// Returns whether any bit of a wide net's word changed, of its `width` low bits. The
+// shadow is updated by the change: left to itself, GCC turns the test of value ^ shadow
+// into a compare of the two and keeps both in registers for the update; the empty asm
+// hides that the change came from them, so the common case, no change, is a load, an
+// XOR from memory and a branch.
+template <unsigned width>
 VL_ATTR_ALWINLINE bool compareWord(uint32_t* bitCountersp, uint64_t value, uint64_t& shadow) {
+    static_assert(width % 8 == 0 && width <= 64, "wide nets have whole bytes");
     uint64_t changed = value ^ shadow;
     asm("" : "+r"(changed));
     if (!changed) return false;
     shadow ^= changed;
-    countChangedBits(bitCountersp, changed);
+    countChangedBytes<width / 8>(bitCountersp, changed);
     return true;
 }
 
@@ -109,9 +146,13 @@ constexpr uint8_t outputsFed(Net net) {
     return feedsStackController(net) ? kAllOutputs : kTweOutputs;
 }
 
+// What a place's sampling found (besides the output groups, kTweOutputs and kRasOutputs,
+// that a changed net feeds): that a net of the place changed.
+inline constexpr uint8_t kPlaceChanged = 4;
+
 // One net's part of the sampling at place P: its bits go into the place's shared words,
-// or a wide net is compared with its own shadow words. Returns the output groups a
-// changed wide net feeds (a shared word's change is seen when the word is compared).
+// or a wide net is compared with its own shadow words. Returns what a changed wide net
+// feeds, with kPlaceChanged (a shared word's change is seen when the word is compared).
 template <Net net, Place P, class T>
 VL_ATTR_ALWINLINE uint8_t sampleNet(uint32_t* __restrict countsp, uint64_t* shadows,
                                     uint64_t* shared, const T& value) {
@@ -125,15 +166,15 @@ VL_ATTR_ALWINLINE uint8_t sampleNet(uint32_t* __restrict countsp, uint64_t* shad
                                                                                      << slot.shift;
         } else if constexpr (std::is_same<T, VlWide<3>>::value) {
             static_assert(info.width == 72, "three-word nets are 72 bits");
-            const bool low = compareWord(bitCountersp, value[0] | (uint64_t{value[1]} << 32),
-                                         shadows[slot.word]);
-            const bool high = compareWord(bitCountersp + 64, value[2], shadows[slot.word + 1]);
-            return (low | high) ? outputsFed(net) : 0;
+            const bool low = compareWord<64>(bitCountersp, value[0] | (uint64_t{value[1]} << 32),
+                                             shadows[slot.word]);
+            const bool high = compareWord<8>(bitCountersp + 64, value[2], shadows[slot.word + 1]);
+            return (low | high) ? outputsFed(net) | kPlaceChanged : 0;
         } else {
             static_assert(std::is_unsigned<T>::value && info.width <= 8 * sizeof(T),
                           "a net's member holds all its bits");
-            const bool changed = compareWord(bitCountersp, value, shadows[slot.word]);
-            return changed ? outputsFed(net) : 0;
+            const bool changed = compareWord<info.width>(bitCountersp, value, shadows[slot.word]);
+            return changed ? outputsFed(net) | kPlaceChanged : 0;
         }
     }
     return 0;
@@ -160,94 +201,6 @@ constexpr CombinationalBits findCombinationalBits(uint8_t outputs) {
 inline constexpr CombinationalBits kTweOutputBits = findCombinationalBits(kTweOutputs);
 inline constexpr CombinationalBits kRasOutputBits = findCombinationalBits(kRasOutputs);
 
-// The nets computed only from other nets sampled at the same place, just before it: the
-// condition wires from the ports and the cache's hit (tweConditionWires,
-// rasConditionWires), the wires decoded from the rising-edge registers
-// (afterRisingEdge) and the stack's flags and neighbours of HEAD (stackFlagsFromHead).
-// While their place's other nets keep their values, so do they. A net left out of this
-// list is merely compared as a source; one in it that read anything else would lose
-// counts.
-constexpr bool isDerivedAtItsPlace(Net net) {
-    switch (net) {
-    case Net::TWE_START_TWE:
-    case Net::TWE_IS_KEY_MATCH:
-    case Net::TWE_DO_LOCK:
-    case Net::TWE_DO_UNLOCK:
-    case Net::TWE_IS_TLB_HIT:
-    case Net::TWE_NEXT_LEVEL:
-    case Net::RAS_DO_IDLE:
-    case Net::RAS_DO_LOCK:
-    case Net::RAS_DO_UNLOCK:
-    case Net::TWE_IS_LOCKED:
-    case Net::TWE_locked:
-    case Net::CAM_HEAD_PLUS_1:
-    case Net::RAS_RAS_STACK_empty:
-    case Net::RAS_RAS_STACK_full:
-    case Net::STACK_HEAD_PLUS_1:
-    case Net::STACK_HEAD_MINUS_1:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The bits of each shared word that hold a source: a net its place does not derive, the
-// clock aside (which the inputs' place compares on its own). If none of a place's
-// sources changed, only the clock can have.
-struct SourceBits {
-    uint64_t word[kMostShadowWords];
-};
-
-constexpr SourceBits findSourceBits() {
-    SourceBits bits{};
-    for (size_t n = 0; n < kToggleNetCount; ++n) {
-        const Net net = static_cast<Net>(n);
-        const ShadowSlot slot = kShadowLayout.of(net);
-        if (netInfo(net).place != Place::None && kShadowLayout.shared(net)
-            && !isDerivedAtItsPlace(net) && net != Net::TWE_clk) {
-            bits.word[slot.word] |= ((uint64_t{1} << netInfo(net).width) - 1) << slot.shift;
-        }
-    }
-    return bits;
-}
-
-inline constexpr SourceBits kSourceBits = findSourceBits();
-
-constexpr bool derivedNetsAreNarrowAndSampledBeforeTheBlocks() {
-    for (size_t n = 0; n < kToggleNetCount; ++n) {
-        const Net net = static_cast<Net>(n);
-        const Place place = netInfo(net).place;
-        if (isDerivedAtItsPlace(net)
-            && (!kShadowLayout.shared(net)
-                || (place != Place::Inputs && place != Place::Rise && place != Place::Fall))) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(derivedNetsAreNarrowAndSampledBeforeTheBlocks(),
-              "derived nets share their place's words");
-
-// One net's part of the check whether a source of place P changed: a narrow net goes
-// into the shared words (only the source bits are compared), a wide net is compared
-// with its shadow, which stays as it is.
-template <Net net, Place P, class T>
-VL_ATTR_ALWINLINE uint64_t probeNet(const uint64_t* shadows, uint64_t* shared, const T& value) {
-    constexpr const ToggleNet& info = netInfo(net);
-    if constexpr (info.place == P && !isDerivedAtItsPlace(net)) {
-        constexpr ShadowSlot slot = kShadowLayout.of(net);
-        if constexpr (kShadowLayout.shared(net)) {
-            static_assert(std::is_unsigned<T>::value && sizeof(T) <= 2, "shared nets are narrow");
-            shared[slot.word - kShadowLayout.firstShared[static_cast<size_t>(P)]] |= uint64_t{value}
-                                                                                     << slot.shift;
-        } else {
-            static_assert(std::is_unsigned<T>::value && sizeof(T) == 8, "wide sources are 64-bit");
-            return value ^ shadows[slot.word];
-        }
-    }
-    return 0;
-}
-
 }  // namespace twe
 
 // The value of each kind of row, in the model `m`.
@@ -260,7 +213,8 @@ VL_ATTR_ALWINLINE uint64_t probeNet(const uint64_t* shadows, uint64_t* shared, c
     changed |= twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared, value);
 
 // Samples every net of place P and returns the groups of combinational outputs that a
-// changed net feeds. Nothing is done for counting compiled out.
+// changed net feeds, with kPlaceChanged if any changed. Nothing is done for counting
+// compiled out.
 template <twe::Place P>
 VL_ATTR_ALWINLINE uint8_t VTWE::sampleToggles(uint32_t* __restrict countsp) {
     using namespace twe;
@@ -281,62 +235,35 @@ VL_ATTR_ALWINLINE uint8_t VTWE::sampleToggles(uint32_t* __restrict countsp) {
         if (!changedBits) continue;
         __Vtoggle[first + i] = shared[i];
         countChangedBits(countsp, kShadowLayout.bitCounter[first + i], changedBits);
+        changed |= kPlaceChanged;
         if (changedBits & kTweOutputBits.word[first + i]) changed |= kTweOutputs;
         if (changedBits & kRasOutputBits.word[first + i]) changed |= kRasOutputs;
     }
     return changed;
 }
 
-#define TWE_PROBE_PORT(inst, name, width, shape, line, column, place)                              \
-    changedBits |= twe::probeNet<twe::Net::inst##_##name, P>(__Vtoggle, shared, m.name);
-#define TWE_PROBE_NET(inst, name, width, shape, line, column, place, group)                        \
-    changedBits |=                                                                                 \
-        twe::probeNet<twe::Net::inst##_##name, P>(__Vtoggle, shared, TWE_PATH_##inst(m).name);
-
-// Whether a source of place P other than the clock (for the inputs: a port, the cache's
-// hit, the stack's read data; for the registers: the state registers and heads) differs
-// from its shadow, or every pass is to be sampled. One test of the bits changed and the
-// flag, not two branches.
-template <twe::Place P>
-VL_ATTR_ALWINLINE bool VTWE::mustSample() const {
+// The clock's toggle, in every pass: without a branch, as it changes in almost every one.
+VL_ATTR_ALWINLINE void VTWE::sampleClockToggle(uint32_t* __restrict countsp) {
     using namespace twe;
-    constexpr size_t place = static_cast<size_t>(P);
-    constexpr size_t first = kShadowLayout.firstShared[place];
-    constexpr size_t sharedCount = kShadowLayout.sharedCount[place];
-    uint64_t shared[sharedCount] = {};
-    const VTWE& m = *this;
-    uint64_t changedBits = 0;
-    TWE_DESIGN_ROWS(TWE_SKIP, TWE_PROBE_PORT, TWE_PROBE_NET, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP,
-                    TWE_SKIP, TWE_SKIP)
-    for (size_t i = 0; i < sharedCount; ++i) {
-        changedBits |= (shared[i] ^ __Vtoggle[first + i]) & kSourceBits.word[first + i];
-    }
-    return (changedBits | m_sampleEveryPass) != 0;
-}
-
-// The inputs' sampling, in every pass. While no input but the clock changed, neither did
-// the condition wires, which are computed from them: only the clock is compared.
-VL_ATTR_ALWINLINE uint8_t VTWE::sampleInputToggles(uint32_t* __restrict countsp) {
-    using namespace twe;
-    if constexpr (!kCountCoverage) return 0;
-    if (mustSample<Place::Inputs>()) {
-        return sampleToggles<Place::Inputs>(countsp);
-    }
+    if constexpr (!kCountCoverage) return;
     constexpr ShadowSlot clock = kShadowLayout.of(Net::TWE_clk);
     uint64_t& shadow = __Vtoggle[clock.word];
-    const uint64_t clockChanged = ((shadow >> clock.shift) ^ clk) & 1;  // almost every pass
+    const uint64_t clockChanged = ((shadow >> clock.shift) ^ clk) & 1;
     shadow ^= clockChanged << clock.shift;
     countsp[counterOf(Net::TWE_clk, 0)] += static_cast<uint32_t>(clockChanged);
-    return 0;
 }
 
-// The sampling after a clock edge (P: Rise or Fall), skipped while the registers of that
-// edge kept their values: the wires decoded from them did too.
-template <twe::Place P>
-VL_ATTR_ALWINLINE uint8_t VTWE::sampleRegisterToggles(uint32_t* __restrict countsp) {
-    if constexpr (!twe::kCountCoverage) return 0;
-    if (mustSample<P>()) return sampleToggles<P>(countsp);
-    return 0;
+// The sampling of a place and of the wires computed from it (P: Inputs, Rise or Fall;
+// the edges' places only after their edge). While no net of P changed, neither did the
+// wires: they are compared only after a change. Returns the groups of combinational
+// outputs that a changed net feeds.
+template <twe::Place P, twe::Place Wires>
+VL_ATTR_ALWINLINE uint8_t VTWE::sampleSourceToggles(uint32_t* __restrict countsp) {
+    using namespace twe;
+    if constexpr (!kCountCoverage) return 0;
+    uint8_t sampled = sampleToggles<P>(countsp);
+    if ((sampled & kPlaceChanged) | m_sampleEveryPass) sampled |= sampleToggles<Wires>(countsp);
+    return sampled & kAllOutputs;
 }
 
 // The combinational outputs' sampling, each group skipped while nothing it is computed
@@ -352,7 +279,7 @@ VL_ATTR_ALWINLINE void VTWE::sampleCombinationalToggles(uint32_t* __restrict cou
     uint8_t fed = 0;
     if (stale & kTweOutputs) fed |= sampleToggles<Place::Comb>(countsp);
     if (stale & kRasOutputs) fed |= sampleToggles<Place::RasComb>(countsp);
-    m_staleOutputs = fed;
+    m_staleOutputs = fed & kAllOutputs;
 }
 
 #endif  // TWE_TOGGLE_COVERAGE_H_

@@ -131,6 +131,13 @@ inline constexpr uint8_t kTweOutputs = 1;
 inline constexpr uint8_t kRasOutputs = 2;
 inline constexpr uint8_t kAllOutputs = kTweOutputs | kRasOutputs;
 
+// The groups of combinational outputs that a change of a net can change in the next pass.
+enum class Feeds : uint8_t {
+    None = 0,
+    Walk = kTweOutputs,  // the walk controller's and the cache's outputs
+    Both = kAllOutputs,  // those and the stack controller's
+};
+
 struct ToggleNet {
     Instance instance;
     const char* name;
@@ -140,15 +147,17 @@ struct ToggleNet {
     uint8_t column;
     CounterSource counter;
     Place place;
+    Feeds feeds;
 };
 
 // clang-format off
-#define TWE_OWN_NET_ROW(inst, name, width, shape, line, column, place, ...) \
-    {TWE_NAME_FIELDS(inst, name, width, shape), line, column, kOwn, Place::place},
+#define TWE_OWN_NET_ROW(inst, name, width, shape, line, column, place, feeds, ...) \
+    {TWE_NAME_FIELDS(inst, name, width, shape), line, column, kOwn, Place::place, Feeds::feeds},
 #define TWE_ALIAS_ROW(inst, name, width, shape, line, column, parent) \
-    {TWE_NAME_FIELDS(inst, name, width, shape), line, column, aliasOf(Net::parent), Place::None},
+    {TWE_NAME_FIELDS(inst, name, width, shape), line, column, aliasOf(Net::parent), Place::None, \
+     Feeds::None},
 #define TWE_TIED_ROW(inst, name, width, shape, line, column, constant) \
-    {TWE_NAME_FIELDS(inst, name, width, shape), line, column, kTied, Place::None},
+    {TWE_NAME_FIELDS(inst, name, width, shape), line, column, kTied, Place::None, Feeds::None},
 // clang-format on
 inline constexpr ToggleNet kToggleNets[] = {
     TWE_DESIGN_ROWS(TWE_SKIP, TWE_OWN_NET_ROW, TWE_OWN_NET_ROW, TWE_OWN_NET_ROW, TWE_ALIAS_ROW,

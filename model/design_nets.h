@@ -12,12 +12,12 @@
 // with a bit range and counted as name[n]):
 //   POINT(inst, line, column, kind, linescov)  a line (block, case) or branch (if, else)
 //       coverage point; enum twe::Cov::<inst>_<line>_<kind>
-//   PORT(inst, name, width, shape, line, column, place)  a port of the top module, a
-//       member of VTWE, traced at the top and inside TWE with the port group
-//   NET(inst, name, width, shape, line, column, place, group)  a net held in a member of
-//       the instance's state, with a counter per bit
-//   WIRE(inst, name, width, shape, line, column, place, group, value)  a net the model
-//       keeps no member for; `value` computes it from the model `m`
+//   PORT(inst, name, width, shape, line, column, place, feeds)  a port of the top module,
+//       a member of VTWE, traced at the top and inside TWE with the port group
+//   NET(inst, name, width, shape, line, column, place, feeds, group)  a net held in a
+//       member of the instance's state, with a counter per bit
+//   WIRE(inst, name, width, shape, line, column, place, feeds, group, value)  a net the
+//       model keeps no member for; `value` computes it from the model `m`
 //   ALIAS(inst, name, width, shape, line, column, parent)  a port of a sub-instance
 //       wired to the net `parent` (a twe::Net): counted on its counters, traced on its code
 //   TIED(inst, name, width, shape, line, column, constant)  a net tied to a constant; all
@@ -34,6 +34,11 @@
 //   constants). InputWires, RiseWires and FallWires hold the nets computed from the nets
 //   of Inputs, Rise or Fall alone: they are compared just after those, and only when one
 //   of those changed.
+// feeds: the groups of combinational outputs whose next comparison a change of the net
+//   makes due — Walk (the walk controller's and the cache's, Place::Comb), Both (also the
+//   stack controller's, Place::RasComb: for what its block reads) or None. Of the
+//   combinational outputs only the cache's read data feeds any: the lookup step reads it
+//   in the next pass. The clock feeds none: only the edge detection reads it.
 // group: when a waveform sample visits the net — Initial (after initial or settle), Comb
 //   (after any pass), Rise, Fall (after that clock edge), Port (every sample), Const (the
 //   full sample only). Trace codes are handed out group by group in this order and, within
@@ -52,23 +57,23 @@
 // TWE: the walk controller (TWE.sv)
 
 #define TWE_TWE_ROWS(POINT, PORT, NET, WIRE, ALIAS, TIED, PARAM, ARRAY, LOOPVAR)        \
-    PORT(TWE, clk, 1, Scalar, 14, 14, Clock)                                              \
-    PORT(TWE, res_n, 1, Scalar, 15, 14, Inputs)                                           \
-    PORT(TWE, lock, 1, Scalar, 16, 14, Inputs)                                            \
-    PORT(TWE, unlock, 1, Scalar, 17, 14, Inputs)                                          \
-    PORT(TWE, key, 16, Ranged, 18, 30, Inputs)                                            \
-    PORT(TWE, virt_addr_in, 48, Ranged, 19, 36, Inputs)                                   \
-    PORT(TWE, virt_addr_in_vld, 1, Scalar, 20, 14, Inputs)                                \
-    PORT(TWE, data_from_memory, 40, Ranged, 21, 77, Inputs)                               \
-    PORT(TWE, data_from_memory_vld, 1, Scalar, 22, 14, Inputs)                            \
-    PORT(TWE, mode, 2, Ranged, 23, 36, Inputs)                                            \
-    PORT(TWE, pte_root_addr, 48, Ranged, 24, 36, Inputs)                                  \
-    PORT(TWE, locked, 1, Scalar, 25, 15, RiseWires)                                       \
-    PORT(TWE, phys_addr_out, 48, Ranged, 26, 37, Comb)                                    \
-    PORT(TWE, phys_addr_out_vld, 1, Scalar, 27, 15, Comb)                                 \
-    PORT(TWE, data_to_memory, 48, Ranged, 28, 37, Comb)                                   \
-    PORT(TWE, data_to_memory_vld, 1, Scalar, 29, 15, Comb)                                \
-    PORT(TWE, twe_active, 1, Scalar, 30, 15, Comb)                                        \
+    PORT(TWE, clk, 1, Scalar, 14, 14, Clock, None)                                        \
+    PORT(TWE, res_n, 1, Scalar, 15, 14, Inputs, Walk)                                     \
+    PORT(TWE, lock, 1, Scalar, 16, 14, Inputs, Walk)                                      \
+    PORT(TWE, unlock, 1, Scalar, 17, 14, Inputs, Walk)                                    \
+    PORT(TWE, key, 16, Ranged, 18, 30, Inputs, Walk)                                      \
+    PORT(TWE, virt_addr_in, 48, Ranged, 19, 36, Inputs, Walk)                             \
+    PORT(TWE, virt_addr_in_vld, 1, Scalar, 20, 14, Inputs, Walk)                          \
+    PORT(TWE, data_from_memory, 40, Ranged, 21, 77, Inputs, Walk)                         \
+    PORT(TWE, data_from_memory_vld, 1, Scalar, 22, 14, Inputs, Walk)                      \
+    PORT(TWE, mode, 2, Ranged, 23, 36, Inputs, Walk)                                      \
+    PORT(TWE, pte_root_addr, 48, Ranged, 24, 36, Inputs, Walk)                            \
+    PORT(TWE, locked, 1, Scalar, 25, 15, RiseWires, Walk)                                 \
+    PORT(TWE, phys_addr_out, 48, Ranged, 26, 37, Comb, None)                              \
+    PORT(TWE, phys_addr_out_vld, 1, Scalar, 27, 15, Comb, None)                           \
+    PORT(TWE, data_to_memory, 48, Ranged, 28, 37, Comb, None)                             \
+    PORT(TWE, data_to_memory_vld, 1, Scalar, 29, 15, Comb, None)                          \
+    PORT(TWE, twe_active, 1, Scalar, 30, 15, Comb, None)                                  \
     PARAM(TWE, KEY_WIDTH, 32, fresh(16))                                                  \
     PARAM(TWE, KEY, 16, fresh(0x6D29))                                                    \
     PARAM(TWE, VAXX_MODE_WIDTH, 32, fresh(2))                                             \
@@ -96,28 +101,28 @@
     PARAM(TWE, ZERO_DATA_TO_MEMORY, 48, fresh(0))                                         \
     PARAM(TWE, ZERO_PHYS_ADDR_OUT, 48, same(TWE_ZERO_DATA_TO_MEMORY))                     \
     PARAM(TWE, ZERO_CAM_ENTRY, 72, same(TWE_VA48_ZERO_PTE))                               \
-    NET(TWE, STATE, 3, Ranged, 100, 10, Rise, Rise)                                       \
-    NET(TWE, NEXT_STATE, 3, Ranged, 100, 17, Comb, Comb)                                  \
-    NET(TWE, VA48_CAM_hit, 1, Scalar, 105, 7, Inputs, Comb)                               \
+    NET(TWE, STATE, 3, Ranged, 100, 10, Rise, Walk, Rise)                                 \
+    NET(TWE, NEXT_STATE, 3, Ranged, 100, 17, Comb, None, Comb)                            \
+    NET(TWE, VA48_CAM_hit, 1, Scalar, 105, 7, Inputs, Walk, Comb)                         \
     TIED(TWE, ras_key_int, 32, Ranged, 115, 16, fresh(0x5A3C0F96))                        \
     TIED(TWE, ras_in_addr_val_int, 1, Scalar, 116, 7, fresh(0))                           \
     TIED(TWE, ras_in_addr_int, 48, Ranged, 117, 16, same(TWE_ZERO_DATA_TO_MEMORY))        \
     TIED(TWE, ras_rd_int, 1, Scalar, 118, 7, same(TWE_ras_in_addr_val_int))               \
-    NET(TWE, ras_out_addr_val_int, 1, Scalar, 119, 7, RasComb, Comb)                      \
-    NET(TWE, ras_out_addr_int, 48, Ranged, 120, 16, RasComb, Comb)                        \
-    NET(TWE, ras_locked_int, 1, Scalar, 121, 7, RasComb, Comb)                            \
-    NET(TWE, ras_write_active_int, 1, Scalar, 122, 7, RasComb, Comb)                      \
-    NET(TWE, ras_empty_int, 1, Scalar, 123, 7, RasComb, Comb)                             \
-    NET(TWE, ras_full_int, 1, Scalar, 124, 7, RasComb, Comb)                              \
-    NET(TWE, data_from_tlb, 72, Ranged, 133, 34, Comb, Comb)                              \
-    NET(TWE, DO_IDLE, 1, Scalar, 144, 7, Comb, Comb)                                      \
-    NET(TWE, DO_LOCK, 1, Scalar, 145, 7, InputWires, Comb)                                \
-    NET(TWE, DO_UNLOCK, 1, Scalar, 146, 7, InputWires, Comb)                              \
-    NET(TWE, IS_KEY_MATCH, 1, Scalar, 147, 7, InputWires, Port)                           \
-    NET(TWE, IS_LOCKED, 1, Scalar, 148, 7, RiseWires, Rise)                               \
-    NET(TWE, IS_TLB_HIT, 1, Scalar, 149, 7, InputWires, Comb)                             \
-    NET(TWE, NEXT_LEVEL, 1, Scalar, 150, 7, InputWires, Comb)                             \
-    NET(TWE, START_TWE, 1, Scalar, 151, 7, InputWires, Comb)                              \
+    NET(TWE, ras_out_addr_val_int, 1, Scalar, 119, 7, RasComb, None, Comb)                \
+    NET(TWE, ras_out_addr_int, 48, Ranged, 120, 16, RasComb, None, Comb)                  \
+    NET(TWE, ras_locked_int, 1, Scalar, 121, 7, RasComb, None, Comb)                      \
+    NET(TWE, ras_write_active_int, 1, Scalar, 122, 7, RasComb, None, Comb)                \
+    NET(TWE, ras_empty_int, 1, Scalar, 123, 7, RasComb, None, Comb)                       \
+    NET(TWE, ras_full_int, 1, Scalar, 124, 7, RasComb, None, Comb)                        \
+    NET(TWE, data_from_tlb, 72, Ranged, 133, 34, Comb, None, Comb)                        \
+    NET(TWE, DO_IDLE, 1, Scalar, 144, 7, Comb, None, Comb)                                \
+    NET(TWE, DO_LOCK, 1, Scalar, 145, 7, InputWires, Walk, Comb)                          \
+    NET(TWE, DO_UNLOCK, 1, Scalar, 146, 7, InputWires, Walk, Comb)                        \
+    NET(TWE, IS_KEY_MATCH, 1, Scalar, 147, 7, InputWires, Walk, Port)                     \
+    NET(TWE, IS_LOCKED, 1, Scalar, 148, 7, RiseWires, Walk, Rise)                         \
+    NET(TWE, IS_TLB_HIT, 1, Scalar, 149, 7, InputWires, Walk, Comb)                       \
+    NET(TWE, NEXT_LEVEL, 1, Scalar, 150, 7, InputWires, Walk, Comb)                       \
+    NET(TWE, START_TWE, 1, Scalar, 151, 7, InputWires, Walk, Comb)                        \
     POINT(TWE, 162, 3, if, "162-165")                                                     \
     POINT(TWE, 162, 4, else, "")                                                          \
     POINT(TWE, 156, 1, block, "156-159,167")                                              \
@@ -179,11 +184,11 @@
     POINT(TWE, 316, 3, else, "")                                                          \
     POINT(TWE, 312, 8, case, "312")                                                       \
     POINT(TWE, 196, 1, block, "196,201-207,209")                                          \
-    NET(TWE, VA48_CAM_rd, 1, Scalar, 327, 7, Comb, Comb)                                  \
-    NET(TWE, VA48_CAM_rd_data, 72, Ranged, 328, 34, Comb, Comb)                           \
+    NET(TWE, VA48_CAM_rd, 1, Scalar, 327, 7, Comb, None, Comb)                            \
+    NET(TWE, VA48_CAM_rd_data, 72, Ranged, 328, 34, Comb, Walk, Comb)                     \
     POINT(TWE, 330, 47, block, "330-333")                                                 \
-    NET(TWE, VA48_CAM_wr, 1, Scalar, 336, 7, Comb, Comb)                                  \
-    NET(TWE, VA48_CAM_wr_data, 72, Ranged, 337, 34, Comb, Comb)                           \
+    NET(TWE, VA48_CAM_wr, 1, Scalar, 336, 7, Comb, None, Comb)                            \
+    NET(TWE, VA48_CAM_wr_data, 72, Ranged, 337, 34, Comb, None, Comb)                     \
     POINT(TWE, 339, 25, block, "339-341")                                                 \
     POINT(TWE, 344, 25, block, "344-348")
 
@@ -206,9 +211,9 @@
     PARAM(CAM, ZERO_ADDR, 4, fresh(0))                                                    \
     PARAM(CAM, ZERO_DATA, 72, same(TWE_VA48_ZERO_PTE))                                    \
     ARRAY(CAM, MEMORY, 72, 16, Rise)                                                      \
-    NET(CAM, HEAD, 4, Ranged, 375, 24, Rise, Rise)                                        \
-    NET(CAM, HEAD_PLUS_1, 4, Ranged, 375, 30, RiseWires, Rise)                            \
-    NET(CAM, compare, 16, Ranged, 376, 25, Comb, Comb)                                    \
+    NET(CAM, HEAD, 4, Ranged, 375, 24, Rise, Walk, Rise)                                  \
+    NET(CAM, HEAD_PLUS_1, 4, Ranged, 375, 30, RiseWires, Walk, Rise)                      \
+    NET(CAM, compare, 16, Ranged, 376, 25, Comb, None, Comb)                              \
     LOOPVAR(CAM, unnamedblk1_i, unnamedblk1.i, "unnamedblk1 i")                           \
     POINT(CAM, 379, 5, block, "379-380")                                                  \
     POINT(CAM, 378, 1, block, "378-379,382")                                              \
@@ -249,23 +254,23 @@
     PARAM(RAS, KEY_WIDTH, 32, fresh(32))                                                  \
     PARAM(RAS, KEY, 32, same(TWE_ras_key_int))                                            \
     PARAM(RAS, ZERO_ADDR, 48, same(TWE_ZERO_DATA_TO_MEMORY))                              \
-    NET(RAS, STATE, 1, Ranged, 47, 10, Rise, Rise)                                        \
-    NET(RAS, NEXT_STATE, 1, Ranged, 47, 17, RasComb, Comb)                                \
-    NET(RAS, RAS_STACK_status, 1, Scalar, 53, 7, RasComb, Comb)                           \
+    NET(RAS, STATE, 1, Ranged, 47, 10, Rise, Both, Rise)                                  \
+    NET(RAS, NEXT_STATE, 1, Ranged, 47, 17, RasComb, None, Comb)                          \
+    NET(RAS, RAS_STACK_status, 1, Scalar, 53, 7, RasComb, None, Comb)                     \
     ALIAS(RAS, RAS_STACK_clk, 1, Scalar, 54, 7, TWE_clk)                                  \
     ALIAS(RAS, RAS_STACK_res_n, 1, Scalar, 55, 7, TWE_res_n)                              \
-    NET(RAS, RAS_STACK_wr, 1, Scalar, 56, 7, RasComb, Comb)                               \
-    NET(RAS, RAS_STACK_wr_data, 48, Ranged, 57, 23, RasComb, Comb)                        \
-    NET(RAS, RAS_STACK_rd, 1, Scalar, 58, 7, RasComb, Comb)                               \
-    NET(RAS, RAS_STACK_rd_data, 48, Ranged, 59, 23, Inputs, Comb)                         \
-    NET(RAS, RAS_STACK_empty, 1, Scalar, 60, 7, FallWires, Fall)                          \
-    NET(RAS, RAS_STACK_full, 1, Scalar, 61, 7, FallWires, Fall)                           \
-    NET(RAS, DO_IDLE, 1, Scalar, 74, 6, InputWires, Comb)                                 \
-    NET(RAS, DO_LOCK, 1, Scalar, 75, 6, InputWires, Comb)                                 \
+    NET(RAS, RAS_STACK_wr, 1, Scalar, 56, 7, RasComb, None, Comb)                         \
+    NET(RAS, RAS_STACK_wr_data, 48, Ranged, 57, 23, RasComb, None, Comb)                  \
+    NET(RAS, RAS_STACK_rd, 1, Scalar, 58, 7, RasComb, None, Comb)                         \
+    NET(RAS, RAS_STACK_rd_data, 48, Ranged, 59, 23, Inputs, Both, Comb)                   \
+    NET(RAS, RAS_STACK_empty, 1, Scalar, 60, 7, FallWires, Both, Fall)                    \
+    NET(RAS, RAS_STACK_full, 1, Scalar, 61, 7, FallWires, Both, Fall)                     \
+    NET(RAS, DO_IDLE, 1, Scalar, 74, 6, InputWires, Both, Comb)                           \
+    NET(RAS, DO_LOCK, 1, Scalar, 75, 6, InputWires, Both, Comb)                           \
     TIED(RAS, DO_READ_STACK, 1, Scalar, 76, 6, same(TWE_ras_in_addr_val_int))             \
-    NET(RAS, DO_UNLOCK, 1, Scalar, 77, 6, InputWires, Comb)                               \
+    NET(RAS, DO_UNLOCK, 1, Scalar, 77, 6, InputWires, Both, Comb)                         \
     TIED(RAS, DO_WRITE_STACK, 1, Scalar, 78, 6, same(TWE_ras_in_addr_val_int))            \
-    WIRE(RAS, IS_KEY_MATCH, 1, Scalar, 79, 6, Settle, Const, CData{1})                    \
+    WIRE(RAS, IS_KEY_MATCH, 1, Scalar, 79, 6, Settle, None, Const, CData{1})              \
     POINT(RAS, 93, 3, if, "93-96")                                                        \
     POINT(RAS, 93, 4, else, "")                                                           \
     POINT(RAS, 86, 1, block, "86-90,98")                                                  \
@@ -306,9 +311,9 @@
     PARAM(STACK, ZERO_ADDR, 4, same(CAM_ZERO_ADDR))                                       \
     PARAM(STACK, ZERO_DATA, 48, same(TWE_ZERO_DATA_TO_MEMORY))                            \
     ARRAY(STACK, MEMORY, 48, 16, Fall)                                                    \
-    NET(STACK, HEAD, 4, Ranged, 223, 26, Fall, Fall)                                      \
-    NET(STACK, HEAD_PLUS_1, 4, Ranged, 223, 32, FallWires, Fall)                          \
-    NET(STACK, HEAD_MINUS_1, 4, Ranged, 223, 45, FallWires, Fall)                         \
+    NET(STACK, HEAD, 4, Ranged, 223, 26, Fall, Walk, Fall)                                \
+    NET(STACK, HEAD_PLUS_1, 4, Ranged, 223, 32, FallWires, Walk, Fall)                    \
+    NET(STACK, HEAD_MINUS_1, 4, Ranged, 223, 45, FallWires, Walk, Fall)                   \
     LOOPVAR(STACK, i, i, "i")                                                             \
     POINT(STACK, 228, 5, block, "228-229")                                                \
     POINT(STACK, 227, 1, block, "227-228,231")                                            \

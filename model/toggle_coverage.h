@@ -113,38 +113,8 @@ inline constexpr uint64_t kTiedValues[] = {TWE_DESIGN_ROWS(TWE_SKIP, TWE_SKIP, T
                                                            TWE_SKIP, TWE_TIED_VALUE, TWE_SKIP,
                                                            TWE_SKIP, TWE_SKIP)};
 
-// Whether `net` is read by the stack controller's combinational block (rasCombinational):
-// its state, its condition wires, and the stack's read data and flags.
-constexpr bool feedsStackController(Net net) {
-    switch (net) {
-    case Net::RAS_STATE:
-    case Net::RAS_DO_IDLE:
-    case Net::RAS_DO_LOCK:
-    case Net::RAS_DO_UNLOCK:
-    case Net::RAS_RAS_STACK_rd_data:
-    case Net::RAS_RAS_STACK_empty:
-    case Net::RAS_RAS_STACK_full:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The groups of combinational outputs (kTweOutputs, kRasOutputs) that a change of `net`
-// can change in the next pass. The walk controller's and the cache's outputs: for what
-// is sampled before them (inputs, condition wires, registers) but the clock, which only
-// the edge detection reads; of their own outputs only for the cache's read data, which
-// the lookup step takes into data_from_tlb in the pass after. The stack controller's
-// outputs: for what its block reads. An output a block keeps when it assigns nothing
-// (NEXT_STATE, the stack controller's outputs) is kept again as long as the block's
-// inputs stay the same.
-constexpr uint8_t outputsFed(Net net) {
-    if (net == Net::TWE_clk) return 0;
-    const Place place = netInfo(net).place;
-    if (place == Place::Comb) return net == Net::TWE_VA48_CAM_rd_data ? kTweOutputs : 0;
-    if (place == Place::RasComb) return 0;
-    return feedsStackController(net) ? kAllOutputs : kTweOutputs;
-}
+// The groups of combinational outputs that a change of `net` can change in the next pass.
+constexpr uint8_t outputsFed(Net net) { return static_cast<uint8_t>(netInfo(net).feeds); }
 
 // What a place's sampling found (besides the output groups, kTweOutputs and kRasOutputs,
 // that a changed net feeds): that a net of the place changed.
@@ -204,12 +174,12 @@ inline constexpr CombinationalBits kRasOutputBits = findCombinationalBits(kRasOu
 }  // namespace twe
 
 // The value of each kind of row, in the model `m`.
-#define TWE_SAMPLE_PORT(inst, name, width, shape, line, column, place)                             \
+#define TWE_SAMPLE_PORT(inst, name, width, shape, line, column, place, feeds)                      \
     changed |= twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared, m.name);
-#define TWE_SAMPLE_NET(inst, name, width, shape, line, column, place, group)                       \
+#define TWE_SAMPLE_NET(inst, name, width, shape, line, column, place, feeds, group)                \
     changed |= twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared,              \
                                                           TWE_PATH_##inst(m).name);
-#define TWE_SAMPLE_WIRE(inst, name, width, shape, line, column, place, group, value)               \
+#define TWE_SAMPLE_WIRE(inst, name, width, shape, line, column, place, feeds, group, value)        \
     changed |= twe::sampleNet<twe::Net::inst##_##name, P>(countsp, __Vtoggle, shared, value);
 
 // Samples every net of place P and returns the groups of combinational outputs that a

@@ -61,7 +61,7 @@ struct TracedName {
 #define TWE_CONSTANT_none false, Decl{}, uint64_t{0}
 #define TWE_TRACED_PORT(inst, name, width, shape, ...) \
     {TWE_NAME_FIELDS(inst, name, width, shape), DeclKind::Port, Group::Port, 1, TWE_CONSTANT_none},
-#define TWE_TRACED_NET(inst, name, width, shape, line, column, place, group, ...) \
+#define TWE_TRACED_NET(inst, name, width, shape, line, column, place, feeds, group, ...) \
     {TWE_NAME_FIELDS(inst, name, width, shape), DeclKind::Net, Group::group, 1, TWE_CONSTANT_none},
 #define TWE_TRACED_ALIAS(inst, name, width, shape, line, column, parent) \
     {TWE_NAME_FIELDS(inst, name, width, shape), DeclKind::Alias, Group::Const, 1, true, \
@@ -209,7 +209,7 @@ VL_ATTR_ALWINLINE void sampleConstant(Sample& s) {
     twe::sampleRow<twe::Decl::inst##_##name, G>(s, m.name);
 #define TWE_TRACE_SAMPLE_NET(inst, name, ...)                                                      \
     twe::sampleRow<twe::Decl::inst##_##name, G>(s, TWE_PATH_##inst(m).name);
-#define TWE_TRACE_SAMPLE_WIRE(inst, name, width, shape, line, column, place, group, value)         \
+#define TWE_TRACE_SAMPLE_WIRE(inst, name, width, shape, line, column, place, feeds, group, value)  \
     twe::sampleRow<twe::Decl::inst##_##name, G>(s, value);
 #define TWE_TRACE_SAMPLE_CONSTANT(inst, name, ...)                                                 \
     twe::sampleConstant<twe::Decl::inst##_##name, G>(s);

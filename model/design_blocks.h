@@ -236,9 +236,10 @@ void VTWE::tweLookupLevel(uint32_t* __restrict countsp) {
     cover<level.casePoint>(countsp);
     if (branch<level.waitPoint>(countsp, !t.NEXT_LEVEL)) {
         cover<Cov::TWE_330_block>(countsp);
+        // Packed twice rather than copied: reading back the words just stored would stall.
         packEntry(__Vtemp_lookup_key, virt_addr_in >> kPageShift, 0);
         t.VA48_CAM_rd = 1;
-        t.VA48_CAM_wr_data = __Vtemp_lookup_key;
+        packEntry(t.VA48_CAM_wr_data, virt_addr_in >> kPageShift, 0);
         __Vtemp_lookup_data = t.VA48_CAM_rd_data;
         t.data_from_tlb = __Vtemp_lookup_data;
         activeIn(level.state);
@@ -288,9 +289,11 @@ void VTWE::tweFill(uint32_t* __restrict countsp) {
     using namespace twe;
     TweState& t = TWE;
     cover<Cov::TWE_339_block>(countsp);
-    packEntry(__Vtemp_fill_entry, virt_addr_in >> kPageShift, data_from_memory & kPageBaseMask);
+    const QData tag = virt_addr_in >> kPageShift;
+    const QData data = data_from_memory & kPageBaseMask;
+    packEntry(__Vtemp_fill_entry, tag, data);
     t.VA48_CAM_wr = 1;
-    t.VA48_CAM_wr_data = __Vtemp_fill_entry;
+    packEntry(t.VA48_CAM_wr_data, tag, data);  // as the lookup's key: packed, not copied
     activeIn(ST_DONE);
     phys_addr_out_vld = 1;
     phys_addr_out = nextTableBase() | (virt_addr_in & kPageOffsetMask);
@@ -489,8 +492,13 @@ void VTWE::stackFallingEdge(uint32_t* __restrict countsp) {
         nextHead = 0;
         writeMemory(s.MEMORY, s.__Vwritten_MEMORY, 0, QData{0});
     }
-    s.HEAD = nextHead;
-    stackFlagsFromHead();
+    // The flags and neighbours follow HEAD: rewritten only when it moves, as the
+    // stack controller reads the flags back at once (a wide read of bytes just stored
+    // would stall).
+    if (nextHead != s.HEAD) {
+        s.HEAD = nextHead;
+        stackFlagsFromHead();
+    }
 }
 
 //======================================================================

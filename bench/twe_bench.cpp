@@ -10,11 +10,15 @@
 // fill the disk.
 //
 // twe_bench_uncounted is the same program on the model built with coverage counting
-// compiled out (TWE_BENCH_UNCOUNTED): the speed the counting is measured against.
+// compiled out (TWE_BENCH_UNCOUNTED): the speed the counting is measured against. With
+// --against-uncounted, twe_bench runs it (the program beside its own) for one run after
+// each of its own, so that both see the same load of a shared machine.
 //
-//   twe_bench [--ticks N] [--runs R] [--seed S] [--keep-vcd] [+trace] [+verilator+...]
+//   twe_bench [--ticks N] [--runs R] [--seed S] [--keep-vcd] [--against-uncounted]
+//             [+trace] [+verilator+...]
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +40,10 @@
 #include "verilated.h"
 #include "verilated_cov.h"
 
+#ifndef TWE_BENCH_UNCOUNTED
+#define TWE_BENCH_UNCOUNTED 0
+#endif
+
 namespace {
 
 uint64_t main_time = 0;
@@ -51,10 +59,13 @@ struct Options {
     uint64_t seed = 1;
     bool keepVcd = false;
     bool trace = false;
+    bool againstUncounted = false;
+    std::vector<std::string> runtimeArgs;  // +verilator+... and +trace, for the other program
 };
 
 const char* const kUsage =
-    "usage: twe_bench [--ticks N] [--runs R] [--seed S] [--keep-vcd] [+trace] [+verilator+...]\n"
+    "usage: twe_bench [--ticks N] [--runs R] [--seed S] [--keep-vcd] [--against-uncounted]\n"
+    "                 [+trace] [+verilator+...]\n"
     "\n"
     "Drives the TWE model with the regression's random traffic and prints its speed in\n"
     "ticks per second: each run's, and the median of the runs. Coverage is counted\n"
@@ -66,6 +77,11 @@ const char* const kUsage =
     "  +trace           write the waveform too, into /dev/null unless --keep-vcd\n"
     "  --keep-vcd       with +trace, keep the waveform in a new directory below $TMPDIR\n"
     "                   (or /tmp), whose path is printed; a full run writes gigabytes\n"
+    "  --against-uncounted\n"
+    "                   (twe_bench only) after each run, the same run of\n"
+    "                   twe_bench_uncounted, the model with coverage counting compiled\n"
+    "                   out (the program beside this one), and the share of its speed\n"
+    "                   that counting keeps\n"
     "  --help           show this text\n";
 
 constexpr uint64_t kMostRuns = 1000;
@@ -97,10 +113,15 @@ Options parse(int argc, char** argv) {
             ++i;
         } else if (arg == "--keep-vcd") {
             options.keepVcd = true;
+        } else if (arg == "--against-uncounted" && !TWE_BENCH_UNCOUNTED) {
+            options.againstUncounted = true;
         } else if (arg == "+trace") {
             options.trace = true;
+            options.runtimeArgs.push_back(arg);
         } else if (arg.rfind("+", 0) != 0) {
             usage("unknown argument '" + arg + "'");
+        } else {
+            options.runtimeArgs.push_back(arg);
         }
     }
     return options;
@@ -159,6 +180,69 @@ double runOnce(const Options& options, twe_regress::TrafficStats& traffic, Deliv
     return static_cast<double>(options.ticks) / elapsed.count();
 }
 
+// twe_bench_uncounted, in the directory of this program.
+std::string uncountedProgram() {
+    std::string self(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (length <= 0) fail("cannot find this program: " + std::string{std::strerror(errno)});
+    self.resize(static_cast<size_t>(length));
+    const std::string program = self.substr(0, self.rfind('/') + 1) + "twe_bench_uncounted";
+    if (access(program.c_str(), X_OK) != 0) {
+        fail("cannot run " + program + ": " + std::strerror(errno));
+    }
+    return program;
+}
+
+// One run of twe_bench_uncounted with the same ticks, seed and runtime arguments; its
+// speed in ticks per second, as it measured it.
+double runUncounted(const std::string& program, const Options& options) {
+    std::vector<std::string> args = {program,
+                                     "--runs",
+                                     "1",
+                                     "--ticks",
+                                     std::to_string(options.ticks),
+                                     "--seed",
+                                     std::to_string(options.seed)};
+    args.insert(args.end(), options.runtimeArgs.begin(), options.runtimeArgs.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) fail("cannot run " + program + ": " + std::strerror(errno));
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) fail("cannot run " + program + ": " + std::strerror(errno));
+    if (child == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        execv(program.c_str(), argv.data());
+        std::fprintf(stderr, "twe_bench: cannot run %s: %s\n", program.c_str(),
+                     std::strerror(errno));
+        std::_Exit(127);
+    }
+    close(pipeFds[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, got);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(program + " failed");
+
+    const char* const mark = "run 1: ";
+    const size_t at = output.find(mark);
+    if (at == std::string::npos) fail(program + " printed no speed");
+    return std::strtod(output.c_str() + at + std::strlen(mark), nullptr) * 1e6;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 }  // namespace
 
 double sc_time_stamp() { return static_cast<double>(main_time); }
@@ -184,14 +268,22 @@ int main(int argc, char** argv) {
         }
     }
 
+    const std::string uncounted = options.againstUncounted ? uncountedProgram() : "";
     std::vector<double> rates;
+    std::vector<double> uncountedRates;
     twe_regress::TrafficStats traffic;
     Deliveries deliveries;
     for (int run = 0; run < options.runs; ++run) {
         rates.push_back(runOnce(options, traffic, deliveries));
         // The model reported a waveform it could not write; a rate without it means nothing.
         if (Verilated::gotError()) fail("run " + std::to_string(run + 1) + " stopped on an error");
-        std::printf("run %d: %.3f million ticks/s\n", run + 1, rates.back() / 1e6);
+        std::printf("run %d: %.3f million ticks/s", run + 1, rates.back() / 1e6);
+        if (options.againstUncounted) {
+            uncountedRates.push_back(runUncounted(uncounted, options));
+            std::printf("; uncounted %.3f million ticks/s (%.1f%%)", uncountedRates.back() / 1e6,
+                        100 * rates.back() / uncountedRates.back());
+        }
+        std::printf("\n");
     }
     std::printf("traffic per run: %" PRIu64 " requests, %" PRIu64 " results shown (%" PRIu64
                 " from the cache), %" PRIu64 " withdrawn early, %" PRIu64
@@ -199,9 +291,13 @@ int main(int argc, char** argv) {
                 " resets\n",
                 traffic.requests, deliveries.translations, deliveries.hits, traffic.withdrawals,
                 traffic.memoryAnswers, traffic.unlockRaised, traffic.lockRaised, traffic.resets);
-    std::sort(rates.begin(), rates.end());
     std::printf("median of %d runs of %" PRIu64 " ticks%s: %.3f million ticks/s\n", options.runs,
-                options.ticks, options.trace ? " with +trace" : "", rates[rates.size() / 2] / 1e6);
+                options.ticks, options.trace ? " with +trace" : "", median(rates) / 1e6);
+    if (options.againstUncounted) {
+        std::printf("median of twe_bench_uncounted's runs: %.3f million ticks/s; with coverage "
+                    "counting %.1f%% of that\n",
+                    median(uncountedRates) / 1e6, 100 * median(rates) / median(uncountedRates));
+    }
     if (options.trace && !options.keepVcd) removeWorkDirectory(workDir);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "twe_bench: cannot write the results: %s\n", std::strerror(errno));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -147,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Bench, HelpDescribesEveryOption) {
     const twe_test::DirectoryRun run = twe_test::runInFreshDirectory(TWE_BENCH_PATH, {"--help"});
     ASSERT_TRUE(run.result.exited(0)) << run.result.output;
-    for (const char* option : {"--ticks", "--runs", "--seed", "--keep-vcd", "+trace"})
+    for (const char* option :
+         {"--ticks", "--runs", "--seed", "--keep-vcd", "--against-uncounted", "+trace"})
         EXPECT_NE(run.result.output.find(option), std::string::npos) << option;
 }
 
@@ -166,6 +168,38 @@ TEST(Bench, TraceLeavesNothingBehind) {
     EXPECT_TRUE(std::filesystem::is_empty(workDir)) << "left behind in " << workDir;
     std::filesystem::remove_all(tmp);
     std::filesystem::remove_all(workDir);
+}
+
+// --against-uncounted: a run of twe_bench_uncounted after each run, and the share of its
+// speed the counting model keeps.
+TEST(Bench, AgainstUncountedRunsBothModels) {
+    const twe_test::DirectoryRun run = twe_test::runInFreshDirectory(
+        TWE_BENCH_PATH, {"--against-uncounted", "--runs", "2", "--ticks", "2000", "--seed", "7"});
+    ASSERT_TRUE(run.result.exited(0)) << run.result.output;
+    const std::string number = "[0-9]+\\.[0-9]{3}";
+    const std::string percent = "[0-9]+\\.[0-9]%";
+    for (const char* runNumber : {"1", "2"}) {
+        const std::regex line{std::string{"(^|\n)run "} + runNumber + ": " + number
+                              + " million ticks/s; uncounted " + number + " million ticks/s \\("
+                              + percent + "\\)\n"};
+        EXPECT_TRUE(std::regex_search(run.result.output, line)) << run.result.output;
+    }
+    const std::regex summary{"\nmedian of twe_bench_uncounted's runs: " + number
+                             + " million ticks/s; with coverage counting " + percent
+                             + " of that\n$"};
+    EXPECT_TRUE(std::regex_search(run.result.output, summary)) << run.result.output;
+}
+
+TEST(Bench, AgainstUncountedNeedsTheOtherProgram) {
+    const std::string dir = twe_test::makeTempDir();
+    const std::string lonely = dir + "/twe_bench";
+    std::filesystem::copy_file(TWE_BENCH_PATH, lonely);
+    const twe_test::ChildResult result =
+        twe_test::runProgram(lonely, {"--against-uncounted", "--ticks", "1000"}, dir);
+    EXPECT_TRUE(result.exited(1)) << result.output;
+    EXPECT_EQ(result.output,
+              "twe_bench: cannot run " + dir + "/twe_bench_uncounted: No such file or directory\n");
+    std::filesystem::remove_all(dir);
 }
 
 // Results that cannot be written are not a success.

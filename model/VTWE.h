@@ -206,6 +206,8 @@ public:
 
     // Building blocks of the logic functions, defined in design_blocks.h. Each counts its
     // own line and branch points into `counts` (VTWE__Syms::coverage_counts).
+    inline bool tweKeyMatches() const;  // TWE IS_KEY_MATCH
+    inline bool tweIsLocked() const;    // TWE IS_LOCKED
     inline void tweConditionWires();
     inline void tweDoIdle();
     inline void afterRisingEdge();

@@ -37,24 +37,80 @@ void randomize(SData& v, int bits) { v = static_cast<SData>(VL_RAND_RESET_I(bits
 void randomize(IData& v, int bits) { v = VL_RAND_RESET_I(bits); }
 void randomize(QData& v, int bits) { v = VL_RAND_RESET_Q(bits); }
 void randomize(VlWide<3>& v, int bits) { VL_RAND_RESET_W(bits, v.data()); }
+
+// A sampled net's toggle shadow: random bits of the net's width, drawn as for a member of
+// that width, into the net's place in the shadow words.
+template <twe::Net net>
+void randomizeShadow(uint64_t* shadows) {
+    using namespace twe;
+    constexpr unsigned width = netInfo(net).width;
+    constexpr ShadowSlot slot = kShadowLayout.of(net);
+    Storage<width> value;
+    randomize(value, width);
+    if constexpr (width == 72) {
+        shadows[slot.word] = value[0] | (uint64_t{value[1]} << 32);
+        shadows[slot.word + 1] = value[2];
+    } else if constexpr (kShadowLayout.shared(net)) {
+        shadows[slot.word] |= uint64_t{value} << slot.shift;
+    } else {
+        shadows[slot.word] = value;
+    }
+}
+
+// The tied group's shadow is the first tied net's, 32 bits wide; only its bit 0 is
+// ever compared, so only that bit is kept.
+template <twe::Net net>
+void randomizeTiedShadow(uint64_t* shadows) {
+    using namespace twe;
+    if constexpr (net == Net::TWE_ras_key_int) {
+        IData value;
+        randomize(value, netInfo(net).width);
+        shadows[kShadowLayout.tied.word] |= uint64_t{value & 1} << kShadowLayout.tied.shift;
+    }
+}
+
+// The nets of TWE that carry the stack controller's outputs, declared after TWE's own.
+constexpr bool carriesStackControllerOutput(twe::Net net) {
+    return twe::netInfo(net).instance == twe::Instance::TWE
+           && twe::netInfo(net).place == twe::Place::RasComb;
+}
 }  // namespace
 
-// The rows' members in row order, instance by instance, then the toggle shadows; the
-// order fixes the value each member draws from a seeded source.
+// Power-up values in the model's declaration order: each instance's ports and nets, its
+// memories and loop variables, then its toggle shadows; last the working variables and
+// the bookkeeping. The order fixes the value each member draws from a seeded source.
 #define TWE_RANDOM_PORT(inst, name, width, ...) randomize(name, width);
-#define TWE_RANDOM_NET(inst, name, width, ...) randomize(TWE_PATH_##inst(*this).name, width);
+#define TWE_RANDOM_OWN_NET(inst, name, width, ...)                                                 \
+    if constexpr (!carriesStackControllerOutput(twe::Net::inst##_##name)) {                        \
+        randomize(TWE_PATH_##inst(*this).name, width);                                             \
+    }
+#define TWE_RANDOM_CARRIER_NET(inst, name, width, ...)                                             \
+    if constexpr (carriesStackControllerOutput(twe::Net::inst##_##name)) {                         \
+        randomize(TWE_PATH_##inst(*this).name, width);                                             \
+    }
 #define TWE_RANDOM_MEMORY(inst, name, width, elements, group)                                      \
     for (auto& element : TWE_PATH_##inst(*this).name) randomize(element, width);
-#define TWE_RANDOM_LOOPVAR(inst, id, member, tracename)                                            \
-    randomize(TWE_PATH_##inst(*this).member, 32);
+#define TWE_RANDOM_LOOPVAR(inst, id, member, tracename, start)                                     \
+    TWE_PATH_##inst(*this).member = 0;                                                             \
+    if constexpr (#start[0] == 'R') randomize(TWE_PATH_##inst(*this).member, 32);
+#define TWE_RANDOM_SHADOW(inst, name, ...) randomizeShadow<twe::Net::inst##_##name>(__Vtoggle);
+#define TWE_RANDOM_TIED_SHADOW(inst, name, ...)                                                    \
+    randomizeTiedShadow<twe::Net::inst##_##name>(__Vtoggle);
+#define TWE_RANDOM_INSTANCE(ROWS)                                                                  \
+    ROWS(TWE_SKIP, TWE_RANDOM_PORT, TWE_RANDOM_OWN_NET, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP,    \
+         TWE_RANDOM_MEMORY, TWE_RANDOM_LOOPVAR)                                                    \
+    ROWS(TWE_SKIP, TWE_SKIP, TWE_RANDOM_CARRIER_NET, TWE_SKIP, TWE_SKIP, TWE_SKIP, TWE_SKIP,       \
+         TWE_SKIP, TWE_SKIP)                                                                       \
+    ROWS(TWE_SKIP, TWE_RANDOM_SHADOW, TWE_RANDOM_SHADOW, TWE_RANDOM_SHADOW, TWE_SKIP,              \
+         TWE_RANDOM_TIED_SHADOW, TWE_SKIP, TWE_SKIP, TWE_SKIP)
 
 void VTWE::_ctor_var_reset() {
     VL_DEBUG_IF(VL_DBG_MSGF("+    VTWE::_ctor_var_reset\n"););
-    TWE_DESIGN_ROWS(TWE_SKIP, TWE_RANDOM_PORT, TWE_RANDOM_NET, TWE_SKIP, TWE_SKIP, TWE_SKIP,
-                    TWE_SKIP, TWE_RANDOM_MEMORY, TWE_RANDOM_LOOPVAR)
-    for (size_t word = 0; word < twe::kShadowLayout.words; ++word) {
-        __Vtoggle[word] = VL_RAND_RESET_Q(twe::kShadowLayout.usedBits[word]);
-    }
+    for (uint64_t& word : __Vtoggle) word = 0;  // the bits no net holds stay 0
+    TWE_RANDOM_INSTANCE(TWE_TWE_ROWS)
+    TWE_RANDOM_INSTANCE(TWE_CAM_ROWS)
+    TWE_RANDOM_INSTANCE(TWE_RAS_ROWS)
+    TWE_RANDOM_INSTANCE(TWE_STACK_ROWS)
 
     randomize(__Vtemp_lookup_key, 72);
     randomize(__Vtemp_lookup_data, 72);
@@ -72,9 +128,13 @@ void VTWE::_ctor_var_reset() {
 }
 
 #undef TWE_RANDOM_PORT
-#undef TWE_RANDOM_NET
+#undef TWE_RANDOM_OWN_NET
+#undef TWE_RANDOM_CARRIER_NET
 #undef TWE_RANDOM_MEMORY
 #undef TWE_RANDOM_LOOPVAR
+#undef TWE_RANDOM_SHADOW
+#undef TWE_RANDOM_TIED_SHADOW
+#undef TWE_RANDOM_INSTANCE
 
 //======================================================================
 // Coverage registration

@@ -138,25 +138,28 @@ constexpr QData levelEntry(QData tableBase, QData va, size_t level) {
 //======================================================================
 // TWE walk controller
 
+// The two wires the controller decodes without holding them: the key match and the
+// locked state.
+bool VTWE::tweKeyMatches() const { return key == twe::kTweKey; }
+bool VTWE::tweIsLocked() const { return TWE.STATE == twe::ST_LOCKED; }
+
 // Condition wires that depend on the inputs and the cache's hit.
 void VTWE::tweConditionWires() {
     TweState& t = TWE;
     t.START_TWE = res_n & virt_addr_in_vld;
-    t.IS_KEY_MATCH = key == twe::kTweKey;
     t.DO_LOCK = lock & !unlock;
-    t.DO_UNLOCK = unlock & !lock & t.IS_KEY_MATCH;
+    t.DO_UNLOCK = unlock & !lock & tweKeyMatches();
     t.IS_TLB_HIT = t.START_TWE & t.VA48_CAM_hit;
     t.NEXT_LEVEL = t.START_TWE & data_from_memory_vld & !t.VA48_CAM_hit;
 }
 
 // DO_IDLE depends on STATE as well: while locked it follows unlock, else the request.
-void VTWE::tweDoIdle() { TWE.DO_IDLE = !(res_n & (TWE.IS_LOCKED ? unlock : virt_addr_in_vld)); }
+void VTWE::tweDoIdle() { TWE.DO_IDLE = !(res_n & (tweIsLocked() ? unlock : virt_addr_in_vld)); }
 
 // What follows the rising-edge registers: the wires decoded from TWE STATE and the
 // cache's HEAD.
 void VTWE::afterRisingEdge() {
-    TWE.IS_LOCKED = TWE.STATE == twe::ST_LOCKED;
-    locked = TWE.IS_LOCKED;
+    locked = tweIsLocked();
     TWE.VA48_CAM.HEAD_PLUS_1 = (TWE.VA48_CAM.HEAD + 1) & 0xF;
 }
 

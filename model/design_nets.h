@@ -24,7 +24,8 @@
 //       tied nets share one counter, and are traced as constants
 //   PARAM(inst, name, width, constant)  a parameter, traced only
 //   ARRAY(inst, name, width, elements, group)  a memory, traced element by element
-//   LOOPVAR(inst, id, member, tracename)  a loop variable of an initial block, traced
+//   LOOPVAR(inst, id, member, tracename, start)  a loop variable of an initial block,
+//       traced; its power-up value is Random bits or Zero
 //
 // place: where the evaluation compares the net with its toggle shadow —
 //   Clock (each pass), Inputs (each pass, before the clocked logic: what the testbench
@@ -118,8 +119,8 @@
     NET(TWE, DO_IDLE, 1, Scalar, 144, 7, Comb, None, Comb)                                \
     NET(TWE, DO_LOCK, 1, Scalar, 145, 7, InputWires, Walk, Comb)                          \
     NET(TWE, DO_UNLOCK, 1, Scalar, 146, 7, InputWires, Walk, Comb)                        \
-    NET(TWE, IS_KEY_MATCH, 1, Scalar, 147, 7, InputWires, Walk, Port)                     \
-    NET(TWE, IS_LOCKED, 1, Scalar, 148, 7, RiseWires, Walk, Rise)                         \
+    WIRE(TWE, IS_KEY_MATCH, 1, Scalar, 147, 7, InputWires, Walk, Port, CData{m.tweKeyMatches()}) \
+    WIRE(TWE, IS_LOCKED, 1, Scalar, 148, 7, RiseWires, Walk, Rise, CData{m.tweIsLocked()}) \
     NET(TWE, IS_TLB_HIT, 1, Scalar, 149, 7, InputWires, Walk, Comb)                       \
     NET(TWE, NEXT_LEVEL, 1, Scalar, 150, 7, InputWires, Walk, Comb)                       \
     NET(TWE, START_TWE, 1, Scalar, 151, 7, InputWires, Walk, Comb)                        \
@@ -214,7 +215,7 @@
     NET(CAM, HEAD, 4, Ranged, 375, 24, Rise, Walk, Rise)                                  \
     NET(CAM, HEAD_PLUS_1, 4, Ranged, 375, 30, RiseWires, Walk, Rise)                      \
     NET(CAM, compare, 16, Ranged, 376, 25, Comb, None, Comb)                              \
-    LOOPVAR(CAM, unnamedblk1_i, unnamedblk1.i, "unnamedblk1 i")                           \
+    LOOPVAR(CAM, unnamedblk1_i, unnamedblk1.i, "unnamedblk1 i", Zero)                     \
     POINT(CAM, 379, 5, block, "379-380")                                                  \
     POINT(CAM, 378, 1, block, "378-379,382")                                              \
     POINT(CAM, 397, 5, if, "397-399")                                                     \
@@ -314,7 +315,7 @@
     NET(STACK, HEAD, 4, Ranged, 223, 26, Fall, Walk, Fall)                                \
     NET(STACK, HEAD_PLUS_1, 4, Ranged, 223, 32, FallWires, Walk, Fall)                    \
     NET(STACK, HEAD_MINUS_1, 4, Ranged, 223, 45, FallWires, Walk, Fall)                   \
-    LOOPVAR(STACK, i, i, "i")                                                             \
+    LOOPVAR(STACK, i, i, "i", Random)                                                     \
     POINT(STACK, 228, 5, block, "228-229")                                                \
     POINT(STACK, 227, 1, block, "227-228,231")                                            \
     POINT(STACK, 243, 5, if, "243")                                                       \

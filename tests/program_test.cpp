@@ -220,7 +220,9 @@ TEST(CoverageTool, ReadsRanksAndMergesRuns) {
 // Runtime plus-arguments
 
 // Random start-up values must not leak into anything the design computes, and a seed
-// reproduces a run exactly.
+// reproduces a run exactly. The values a seed gives follow the model's reset order
+// (each instance's members, then its toggle shadows), which decides the start-up toggle
+// counts: the seeded coverage is a reviewed file too.
 TEST(RandomReset, SeedReproducesTheRunAndTheLogIsUnchanged) {
     const SimRun first = runSim({"+verilator+seed+1234"});
     const SimRun second = runSim({"+verilator+seed+1234"});
@@ -228,6 +230,8 @@ TEST(RandomReset, SeedReproducesTheRunAndTheLogIsUnchanged) {
     ASSERT_TRUE(second.result.exited(0)) << second.result.output;
     EXPECT_EQ(first.result.output, twe_test::readFile(kGolden + "/scenario.stdout"));
     EXPECT_EQ(first.file("logs/coverage.dat"), second.file("logs/coverage.dat"));
+    EXPECT_EQ(first.file("logs/coverage.dat"),
+              twe_test::readFile(kGolden + "/coverage_seed1234.dat"));
 }
 
 TEST(TraceArgument, AnnouncesTheWaveformFromBothInitialBlocks) {

@@ -205,8 +205,7 @@ protected:
 // Without evaluation since the last sample nothing is written, and a group whose flag is
 // clear is skipped; the ports are compared in every sample.
 TEST_F(ChangeSampleGating, GroupsAreWrittenOnlyWhenFlagged) {
-    model_->TWE.STATE = 3;       // a rising-edge register
-    model_->TWE.IS_LOCKED = 0;   // and the wire decoded from it
+    model_->TWE.STATE = 3;       // a rising-edge register, and IS_LOCKED decoded from it
     model_->TWE.NEXT_STATE = 4;  // a combinational net
     model_->key = 0x1234;        // a port
     model_->syms->activity = false;

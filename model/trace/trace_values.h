@@ -15,6 +15,7 @@
 
 #include "VTWE.h"
 #include "coverage_points.h"
+#include "design_blocks.h"
 #include "design_nets.h"
 
 namespace twe {
@@ -75,7 +76,7 @@ struct TracedName {
 #define TWE_TRACED_ARRAY(inst, name, width, elements, group) \
     {TWE_NAME_FIELDS(inst, name, width, Ranged), DeclKind::Array, Group::group, elements, \
      TWE_CONSTANT_none},
-#define TWE_TRACED_LOOPVAR(inst, id, member, tracename) \
+#define TWE_TRACED_LOOPVAR(inst, id, member, tracename, start) \
     {Instance::inst, tracename, 32, true, DeclKind::Net, Group::Initial, 1, TWE_CONSTANT_none},
 // clang-format on
 inline constexpr TracedName kTracedNames[] = {
@@ -216,7 +217,7 @@ VL_ATTR_ALWINLINE void sampleConstant(Sample& s) {
 #define TWE_TRACE_SAMPLE_ARRAY(inst, name, width, elements, group)                                 \
     twe::sampleArray<twe::Decl::inst##_##name, G>(s, TWE_PATH_##inst(m).name,                      \
                                                   TWE_PATH_##inst(m).__Vwritten_##name);
-#define TWE_TRACE_SAMPLE_LOOPVAR(inst, id, member, tracename)                                      \
+#define TWE_TRACE_SAMPLE_LOOPVAR(inst, id, member, tracename, start)                               \
     twe::sampleRow<twe::Decl::inst##_##id, G>(s, TWE_PATH_##inst(m).member);
 
 namespace twe {

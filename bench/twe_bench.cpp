@@ -18,7 +18,6 @@
 //             [+trace] [+verilator+...]
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +36,7 @@
 #include "model_ports.h"
 #include "random_traffic.h"
 #include "regression.h"
+#include "run_command.h"
 #include "verilated.h"
 #include "verilated_cov.h"
 
@@ -196,46 +196,17 @@ std::string uncountedProgram() {
 // One run of twe_bench_uncounted with the same ticks, seed and runtime arguments; its
 // speed in ticks per second, as it measured it.
 double runUncounted(const std::string& program, const Options& options) {
-    std::vector<std::string> args = {program,
-                                     "--runs",
-                                     "1",
-                                     "--ticks",
-                                     std::to_string(options.ticks),
-                                     "--seed",
-                                     std::to_string(options.seed)};
-    args.insert(args.end(), options.runtimeArgs.begin(), options.runtimeArgs.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) fail("cannot run " + program + ": " + std::strerror(errno));
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child < 0) fail("cannot run " + program + ": " + std::strerror(errno));
-    if (child == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        execv(program.c_str(), argv.data());
-        std::fprintf(stderr, "twe_bench: cannot run %s: %s\n", program.c_str(),
-                     std::strerror(errno));
-        std::_Exit(127);
-    }
-    close(pipeFds[1]);
-    std::string output;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, got);
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(program + " failed");
+    twe_regress::RunCommand command{program,
+                                    {"--runs", "1", "--ticks", std::to_string(options.ticks),
+                                     "--seed", std::to_string(options.seed)}};
+    command = command.with(options.runtimeArgs);
+    const twe_regress::ChildRun run = twe_regress::runInChild(program, command);
+    if (!run.ran || run.exitCode != 0) fail(program + " failed");
 
     const char* const mark = "run 1: ";
-    const size_t at = output.find(mark);
+    const size_t at = run.output.find(mark);
     if (at == std::string::npos) fail(program + " printed no speed");
-    return std::strtod(output.c_str() + at + std::strlen(mark), nullptr) * 1e6;
+    return std::strtod(run.output.c_str() + at + std::strlen(mark), nullptr) * 1e6;
 }
 
 double median(std::vector<double> values) {

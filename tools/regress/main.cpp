@@ -359,7 +359,7 @@ std::string finishWindow(twe_regress::WaveformWindow& window) {
 // the window is, or "" once the reason there is none is reported.
 std::string replayForWaveform(const twe_regress::RunCommand& failing,
                               const std::string& failureLine) {
-    const twe_regress::ReplayResult replay =
+    const twe_regress::ChildRun replay =
         twe_regress::replayInChild(failing.with({"--no-coverage"}));
     const std::string& out = replay.output;
     const auto report = [](const std::string& problem) {

@@ -64,8 +64,8 @@ std::string RunCommand::text() const {
     return line;
 }
 
-ReplayResult replayInChild(const RunCommand& command) {
-    ReplayResult result;
+ChildRun runInChild(const std::string& executable, const RunCommand& command) {
+    ChildRun result;
     int out[2];
     if (pipe(out) != 0) {
         result.problem = std::strerror(errno);
@@ -87,8 +87,9 @@ ReplayResult replayInChild(const RunCommand& command) {
         argv.push_back(const_cast<char*>(command.program.c_str()));
         for (const std::string& arg : command.args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
-        execv("/proc/self/exe", argv.data());
-        std::fprintf(stderr, "twe_regress: cannot run itself again: %s\n", std::strerror(errno));
+        execv(executable.c_str(), argv.data());
+        std::fprintf(stderr, "%s: cannot start: %s\n", command.program.c_str(),
+                     std::strerror(errno));
         _exit(127);
     }
     ::close(out[1]);
@@ -98,6 +99,7 @@ ReplayResult replayInChild(const RunCommand& command) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     result.ran = WIFEXITED(status) && WEXITSTATUS(status) != 127;
+    if (result.ran) result.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) {
         result.problem = std::string{"it was ended by signal "} + strsignal(WTERMSIG(status));
     } else if (!result.ran) {
@@ -105,5 +107,7 @@ ReplayResult replayInChild(const RunCommand& command) {
     }
     return result;
 }
+
+ChildRun replayInChild(const RunCommand& command) { return runInChild("/proc/self/exe", command); }
 
 }  // namespace twe_regress

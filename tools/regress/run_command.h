@@ -1,6 +1,6 @@
-// The command line that repeats a twe_regress run, and a replay of a run in a child process
-// of the same program (to write the waveform of a failure, which the run itself did not
-// record).
+// The command line that repeats a twe_regress run, and a run of a program in a child
+// process: a replay of a run by the same program (to write the waveform of a failure,
+// which the run itself did not record), or another program whose output is wanted.
 
 #ifndef TWE_REGRESS_RUN_COMMAND_H_
 #define TWE_REGRESS_RUN_COMMAND_H_
@@ -20,14 +20,19 @@ struct RunCommand {
     std::string text() const;
 };
 
-struct ReplayResult {
+struct ChildRun {
     bool ran = false;     // the child started and ended by itself
+    int exitCode = 0;     // its exit status, once it ran
     std::string output;   // its standard output (its standard error is this program's)
     std::string problem;  // why it did not run or did not end by itself
 };
 
+// Runs `executable` with `command` (its program as argv[0], then its arguments) and waits
+// for it.
+ChildRun runInChild(const std::string& executable, const RunCommand& command);
+
 // Runs this program's own executable with the arguments of `command` and waits for it.
-ReplayResult replayInChild(const RunCommand& command);
+ChildRun replayInChild(const RunCommand& command);
 
 }  // namespace twe_regress
 

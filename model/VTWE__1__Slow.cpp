@@ -57,28 +57,30 @@ void randomizeShadow(uint64_t* shadows) {
     }
 }
 
-// The tied group's shadow is the first tied net's, 32 bits wide; only its bit 0 is
+// The tied group's shadow is its first net's, of that net's width; only its bit 0 is
 // ever compared, so only that bit is kept.
 template <twe::Net net>
 void randomizeTiedShadow(uint64_t* shadows) {
     using namespace twe;
-    if constexpr (net == Net::TWE_ras_key_int) {
-        IData value;
+    if constexpr (net == kFirstTiedNet) {
+        Storage<netInfo(net).width> value;
         randomize(value, netInfo(net).width);
         shadows[kShadowLayout.tied.word] |= uint64_t{value & 1} << kShadowLayout.tied.shift;
     }
 }
 
-// The nets of TWE that carry the stack controller's outputs, declared after TWE's own.
+// The nets of TWE that carry the stack controller's outputs: their power-up values
+// come after those of TWE's own nets (the members are declared in row order).
 constexpr bool carriesStackControllerOutput(twe::Net net) {
     return twe::netInfo(net).instance == twe::Instance::TWE
            && twe::netInfo(net).place == twe::Place::RasComb;
 }
 }  // namespace
 
-// Power-up values in the model's declaration order: each instance's ports and nets, its
-// memories and loop variables, then its toggle shadows; last the working variables and
-// the bookkeeping. The order fixes the value each member draws from a seeded source.
+// Power-up values, instance by instance: its ports and nets (for TWE, the nets carrying
+// the stack controller's outputs last), its memories and loop variables, then its toggle
+// shadows; last the working variables and the bookkeeping. The order fixes the value
+// each member draws from a seeded source.
 #define TWE_RANDOM_PORT(inst, name, width, ...) randomize(name, width);
 #define TWE_RANDOM_OWN_NET(inst, name, width, ...)                                                 \
     if constexpr (!carriesStackControllerOutput(twe::Net::inst##_##name)) {                        \

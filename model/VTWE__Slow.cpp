@@ -136,7 +136,7 @@ void VTWE::_settle__TOP__1(VTWE__Syms* __restrict symsp) {
     rasConditionWires();
     rasStackReadEnable(countsp);
     sampleToggles<twe::Place::Settle>(countsp);
-    sampleToggles<twe::Place::Clock>(countsp);
+    sampleClockToggle(countsp);
     sampleToggles<twe::Place::Inputs>(countsp);
     sampleToggles<twe::Place::InputWires>(countsp);
 }

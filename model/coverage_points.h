@@ -166,6 +166,15 @@ inline constexpr size_t kToggleNetCount = sizeof(kToggleNets) / sizeof(kToggleNe
 
 constexpr const ToggleNet& netInfo(Net net) { return kToggleNets[static_cast<size_t>(net)]; }
 
+// The tied group's first net: bit 0 of its shadow stands for the whole group.
+constexpr Net firstTiedNet() {
+    for (size_t n = 0; n < kToggleNetCount; ++n) {
+        if (kToggleNets[n].counter.share == Share::Tied) return static_cast<Net>(n);
+    }
+    return Net{};
+}
+inline constexpr Net kFirstTiedNet = firstTiedNet();
+
 //----------------------------------------------------------------------
 // Registration order: the rows as the design declares them, nets and line/branch
 // points interleaved.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -295,7 +296,7 @@ TEST(WaveformFile, TracingWithoutTraceEverOnIsFatal) {
 // error. (twe_sim and twe_regress check the path before they start, output_test.cpp.)
 TEST(WaveformFile, AFileThatCannotBeOpenedStopsTheRun) {
     const std::string dir = twe_test::makeTempDir();
-    twe_test::runProgram("/bin/mkdir", {"-p", "logs/vlt_dump.vcd"}, dir);
+    std::filesystem::create_directories(dir + "/logs/vlt_dump.vcd");
     const ChildResult result = twe_test::runInChild([&] {
         VTWE* model = newTracedModelIn(dir, true);
         model->eval_step();
@@ -313,7 +314,7 @@ TEST(WaveformFile, AFileThatCannotBeOpenedStopsTheRun) {
 // with ENOSPC, as on a full disk.
 std::string directoryWithFullWaveform() {
     const std::string dir = twe_test::makeTempDir();
-    twe_test::runProgram("/bin/mkdir", {"-p", "logs"}, dir);
+    std::filesystem::create_directories(dir + "/logs");
     if (symlink("/dev/full", (dir + "/logs/vlt_dump.vcd").c_str()) != 0) std::abort();
     return dir;
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -549,7 +550,7 @@ class WindowBadInput : public ::testing::TestWithParam<BadWindow> {};
 TEST_P(WindowBadInput, RejectedBeforeSimulating) {
     const BadWindow& bad = GetParam();
     const std::string dir = twe_test::makeTempDir();
-    twe_test::runProgram("/bin/mkdir", {"-p", "adir"}, dir);
+    std::filesystem::create_directories(dir + "/adir");
     const ChildResult run = regress(bad.args, dir);
     EXPECT_TRUE(run.exited(bad.status)) << run.output;
     const std::string line =
@@ -631,7 +632,7 @@ class WindowWriteFails : public ::testing::TestWithParam<LostWindow> {};
 TEST_P(WindowWriteFails, IsReportedAndKeepsTheOldFile) {
     const LostWindow& lost = GetParam();
     const std::string dir = twe_test::makeTempDir();
-    twe_test::runProgram("/bin/mkdir", {"-p", "logs"}, dir);
+    std::filesystem::create_directories(dir + "/logs");
     twe_test::writeFile(dir + "/" + lost.file, "previous\n");
     const ChildResult run = regress(lost.args, dir, limitFileSize);
     EXPECT_TRUE(run.exited(1)) << run.output;
